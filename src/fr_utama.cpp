@@ -1,5 +1,7 @@
 #include "fr_utama.h"
 
+#include <algorithm>
+
 #include "WinApi.h"
 
 using namespace vcl;
@@ -18,18 +20,21 @@ void CentreOnScreen() {
 }  // namespace
 
 // Grows the launcher in from a 38 x 19 rectangle at the screen's centre to its designed
-// size, a fixed step per round, before anything else happens.
+// size, a fixed step per round, before anything else happens. A step is a hundredth of
+// the target and at least one pixel: a layout scaled below 100 pixels still arrives.
 void Tfrm_utama::FormCreate(TObject*) {
   const int W = frm_utama->Width;
   const int H = frm_utama->Height;
+  const int step_x = std::max(1, W / 100);
+  const int step_y = std::max(1, H / 100);
   frm_utama->Width = 38;
   frm_utama->Height = 19;
   CentreOnScreen();
   frm_utama->Show();
   do {
-    const int new_height = frm_utama->Height + H / 100;
+    const int new_height = frm_utama->Height + step_y;
     frm_utama->Height = H > new_height ? new_height : H;
-    const int new_width = frm_utama->Width + W / 100;
+    const int new_width = frm_utama->Width + step_x;
     frm_utama->Width = W > new_width ? new_width : W;
     CentreOnScreen();
   } while (!(frm_utama->Width == W && frm_utama->Height == H));

@@ -274,3 +274,29 @@ TEST_F(LauncherTest, FirstShowPlacesByTheVirtualScreenThenTheGrowInRecentresOnTh
   EXPECT_EQ(calls[6], "frm_utama.SetTop 502");
   EXPECT_EQ(w.Bounds(), (vcl::TRect{279, 237, 466, 293}));
 }
+
+TEST_F(LauncherTest, AtAnyPixelsPerInchTheGrowInArrivesEvenBelowOneHundredPixels) {
+  // Below 100 pixels a hundredth of the size is 0; the step is still one pixel, so the
+  // grow-in arrives. At the largest setting the layout is ten times the design.
+  const struct {
+    int ppi;
+    vcl::TRect end;
+  } cases[] = {
+      {24, {458, 350, 108, 68}},
+      {33, {440, 339, 143, 90}},
+      {960, {-1818, -1081, 4660, 2930}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    auto platform = std::make_unique<fake::Platform>();
+    platform->metrics.pixels_per_inch = c.ppi;
+    fake::Platform* f = platform.get();
+    vcl::TApplication local;
+    vcl::TApplication* saved = vcl::Application;
+    vcl::Application = &local;
+    local.UsePlatform(std::move(platform));
+    local.CreateForm<Tfrm_utama>(frm_utama);
+    EXPECT_EQ(f->Find("frm_utama")->Bounds(), c.end);
+    vcl::Application = saved;
+  }
+}
