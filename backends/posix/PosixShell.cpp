@@ -73,10 +73,15 @@ int SpawnDetached(const std::vector<std::string>& args, const std::string& direc
     if (grandchild != 0) _exit(grandchild < 0 ? errno : 0);
     close_range(3, unsigned(report[1]) - 1, 0);
     close_range(unsigned(report[1]) + 1, ~0U, 0);
+    // The program starts as if from a fresh login, not with what the launcher was
+    // started with: every signal at its default, none blocked.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int s : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGHUP}) signal(s, SIG_DFL);
     int e = 0;
     if (dir && chdir(dir) != 0)
       e = errno;
@@ -106,6 +111,13 @@ int SpawnDetached(const std::vector<std::string>& args, const std::string& direc
 }
 
 namespace {
+
+// The errors of execve for a file that exists and may be executed but is no program
+// of this system: an unknown format, a missing interpreter or loader, or a file system
+// mounted so that nothing on it runs.
+bool KernelCannotRun(int e) {
+  return e == ENOEXEC || e == ENOENT || e == ELIBBAD || e == EACCES;
+}
 
 int FromErrno(int e) {
   switch (e) {
@@ -152,7 +164,10 @@ int PosixShell::Open(const seam::ShellRequest& r) {
   if (S_ISREG(st.st_mode) && access(where.c_str(), X_OK) == 0) {
     std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};
     argv.insert(argv.end(), params.begin(), params.end());
-    return FromErrno(SpawnDetached(argv, directory, false));
+    const int e = SpawnDetached(argv, directory, false);
+    // Media from vfat or ISO 9660 often mark every file executable, a Windows program
+    // among them: a file the kernel cannot run goes to the opener like any other file.
+    if (!KernelCannotRun(e)) return FromErrno(e);
   }
   const int e = SpawnDetached({opener_, path}, directory, true);
   return e == ENOENT ? kNoAssociation : FromErrno(e);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,4 +149,50 @@ TEST_F(ShellTest, FailuresAreReportedHonestly) {
   EXPECT_EQ(shell.Open({0, "open", "", "", "", 1}), posix::kFileNotFound);
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST_F(ShellTest, AnExecutableTheKernelCannotRunGoesToTheOpener) {
+  // As on a vfat or ISO 9660 medium, where a Windows installer shows the execute bit.
+  UseOpener(true);
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {{"a Windows program", std::string("MZ\x90\0\x03\0\0\0", 8) + "This program..."},
+               {"a script whose interpreter is missing", "#!/nonexistent/interpreter\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(dir_ / "Setup");
+    std::ofstream(dir_ / "Setup" / "setup qrb.exe", std::ios::binary) << c.content;
+    fs::permissions(dir_ / "Setup" / "setup qrb.exe", fs::perms::owner_all);
+    PosixShell shell;
+    EXPECT_GT(shell.Open(Install()), 32);
+    EXPECT_NE(Await(dir_ / "opened.txt").find("args=Setup/setup qrb.exe\n"), std::string::npos);
+    fs::remove(dir_ / "opened.txt");
+  }
+}
+
+TEST_F(ShellTest, TheProgramStartsWithEverySignalAtItsDefaultAndNoneBlocked) {
+  fs::create_directories(dir_ / "Setup");
+  const fs::path log = dir_ / "signals.txt";
+  std::ofstream(dir_ / "Setup" / "setup qrb.exe")
+      << "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > '" << log.string() << ".tmp'\n"
+      << "mv '" << log.string() << ".tmp' '" << log.string() << "'\n";
+  fs::permissions(dir_ / "Setup" / "setup qrb.exe", fs::perms::owner_all);
+  // The launcher itself was started with SIGTERM and SIGHUP ignored and SIGUSR1 blocked.
+  struct sigaction ignore {
+  }, old_term{}, old_hup{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &old_term);
+  sigaction(SIGHUP, &ignore, &old_hup);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &old_mask);
+  PosixShell shell;
+  const int result = shell.Open(Install());
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  EXPECT_GT(result, 32);
+  EXPECT_EQ(Await(log), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
