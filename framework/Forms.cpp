@@ -312,7 +312,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (platform_) return;
   std::string error;
-  platform_ = seam::OpenDefault(error);
+  platform_ = seam::OpenDefault(MessagePrefix(), error);
   if (!platform_) throw Exception(error);
 }
 
@@ -322,8 +322,12 @@ void TApplication::Run() {
     if (!platform_->WaitAndDispatch()) break;
 }
 
+std::string TApplication::MessagePrefix() const {
+  return Title.empty() ? "error" : Title;
+}
+
 void TApplication::ShowException(const std::exception& e) {
-  std::fprintf(stderr, "%s: %s\n", Title.empty() ? "error" : Title.c_str(), e.what());
+  std::fprintf(stderr, "%s: %s\n", MessagePrefix().c_str(), e.what());
 }
 
 void TApplication::ReleaseCapture() {

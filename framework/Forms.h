@@ -256,6 +256,8 @@ class TApplication : public TComponent {
   void Terminate() { Terminated = true; }
   // Reports an error to the user (standard error, prefixed with the title).
   void ShowException(const std::exception& e);
+  // What every message of the program starts with: the title.
+  std::string MessagePrefix() const;
 
   TForm* MainForm = nullptr;
   bool Terminated = false;

@@ -107,7 +107,9 @@ class Platform {
 };
 
 // Opens the window system the program was built for; on failure returns nullptr and
-// says why in `error`. Each backend defines it.
-std::unique_ptr<Platform> OpenDefault(std::string& error);
+// says why in `error`. Whatever the backend has to say later (a lost connection) it
+// says prefixed with `program`, the name every message of the program starts with.
+// Each backend defines it.
+std::unique_ptr<Platform> OpenDefault(const std::string& program, std::string& error);
 
 }  // namespace seam

@@ -131,7 +131,7 @@ void PrepareDefault(std::unique_ptr<Platform> platform) {
 
 namespace seam {
 
-std::unique_ptr<Platform> OpenDefault(std::string& error) {
+std::unique_ptr<Platform> OpenDefault(const std::string&, std::string& error) {
   if (!fake::prepared) {
     error = "no fake window system was prepared";
     return nullptr;
