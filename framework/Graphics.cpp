@@ -120,4 +120,30 @@ std::optional<std::vector<TRect>> OpaqueRegion(const TBitmap& frame, TColor key)
   return rects;
 }
 
+std::vector<TColor> ColourCube(int levels) {
+  assert(levels >= 2 && levels <= 256);
+  std::vector<TColor> cube;
+  cube.reserve(std::size_t(levels) * levels * levels);
+  const auto level = [&](int i) { return TColor(i * 255 / (levels - 1)); };
+  for (int r = 0; r < levels; ++r)
+    for (int g = 0; g < levels; ++g)
+      for (int b = 0; b < levels; ++b) cube.push_back(level(r) << 16 | level(g) << 8 | level(b));
+  return cube;
+}
+
+int CubeIndex(TColor c, int levels, int x, int y) {
+  // A 4 x 4 Bayer matrix: thresholds spread evenly over one step between two levels.
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int threshold = 2 * kBayer[y & 3][x & 3] + 1;  // 1..31 of 32
+  const auto channel = [&](int value) {
+    const int scaled = value * (levels - 1);  // in 255ths of a step
+    const int base = scaled / 255;
+    const int rest = scaled % 255;
+    return base + (rest * 32 >= threshold * 255 ? 1 : 0);
+  };
+  return (channel(int(c >> 16) & 0xFF) * levels + channel(int(c >> 8) & 0xFF)) * levels +
+         channel(int(c) & 0xFF);
+}
+
 }  // namespace vcl

@@ -18,4 +18,11 @@ TBitmap Resample(const TBitmap& src, int width, int height);
 // colour: then the whole window is opaque and needs no shape at all.
 std::optional<std::vector<TRect>> OpaqueRegion(const TBitmap& frame, TColor key);
 
+// For displays with a palette: the colour cube of `levels` steps per channel (red
+// slowest), entry r * levels * levels + g * levels + b.
+std::vector<TColor> ColourCube(int levels);
+// The cube entry for a colour at pixel (x, y), with ordered dithering so areas between
+// two cube colours show as a fine mix of both; colours on the cube map exactly.
+int CubeIndex(TColor c, int levels, int x, int y);
+
 }  // namespace vcl

@@ -10,12 +10,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
+#include "Graphics.h"
 #include "Monitors.h"
 #include "PosixShell.h"
 #include "Seam.h"
@@ -51,6 +54,7 @@ const char* kAtomNames[kAtomCount] = {
     "_NET_WM_MOVERESIZE"};
 
 constexpr long kNetWmMoveResizeMove = 8;
+constexpr long kNetWmMoveResizeCancel = 11;
 constexpr long kInputMask =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask;
 constexpr long kEventMask = kInputMask | StructureNotifyMask;
@@ -58,13 +62,15 @@ constexpr long kSourceApplication = 1;
 
 bool quiet_errors = false;
 bool error_seen = false;
-const char* display_name = "";
+std::string display_name;
+std::string program = "error";
 
 int OnIoError(Display*) {
   // Xlib ends the process if this returns; say why first, so a lost server is a clear
-  // message and an exit code, never a hang.
-  std::fprintf(stderr, "%s: lost the connection to the X server '%s'\n",
-               program_invocation_short_name, display_name);
+  // message and an exit code, never a hang. _exit, not exit: Xlib holds the display
+  // locked here, and exit would run destructors that call into it again.
+  std::fprintf(stderr, "%s: lost the connection to the X server '%s'\n", program.c_str(),
+               display_name.c_str());
   std::fflush(stderr);
   _exit(1);
 }
@@ -74,9 +80,20 @@ int OnError(Display* dpy, XErrorEvent* e) {
   if (quiet_errors) return 0;
   char text[256];
   XGetErrorText(dpy, e->error_code, text, sizeof text);
-  std::fprintf(stderr, "%s: X request %d failed: %s\n", program_invocation_short_name,
-               e->request_code, text);
+  std::fprintf(stderr, "%s: X request %d failed: %s\n", program.c_str(), e->request_code, text);
   return 0;
+}
+
+// Runs `requests` and waits for the server's answer; true when none of them failed.
+// Their errors are expected and not reported.
+template <class F>
+bool WithoutErrors(Display* dpy, F requests) {
+  quiet_errors = true;
+  error_seen = false;
+  requests();
+  XSync(dpy, False);
+  quiet_errors = false;
+  return !error_seen;
 }
 
 struct Press {
@@ -162,7 +179,13 @@ class X11Platform : public seam::Platform {
   void Register(::Window w, X11Window* owner) { windows_[w] = owner; }
   void Unregister(::Window w) { windows_.erase(w); }
   bool listening() const { return listening_; }
-  void NotePress(const Press& p) { last_press_ = p; }
+  void NotePress(const Press& p) {
+    last_press_ = p;
+    move_pending_ = 0;
+  }
+  // A button came up on `w`: a move asked of the window manager for that press is
+  // cancelled, since the window manager can no longer see the release.
+  void NoteRelease(::Window w, unsigned x_button);
   XImage* MakeImage(const seam::TBitmap& frame, std::vector<std::uint32_t>& scratch);
   // The window manager's move where it offers one, else our own interactive move.
   void Move(X11Window& w, ::Window xw, seam::TRect bounds);
@@ -170,6 +193,8 @@ class X11Platform : public seam::Platform {
  private:
   void ReadMonitors();
   void ScreenChanged(XEvent& e);
+  void MakePalette();
+  void SendMoveResize(::Window w, long action, const Press& press);
   int ReadPixelsPerInch() const;
   bool WmSupportsMoveResize();
 
@@ -184,7 +209,11 @@ class X11Platform : public seam::Platform {
   seam::TRect root_bounds_;
   int pixels_per_inch_ = 96;
   Font cursor_font_ = 0;
+  bool cursor_font_missing_ = false;
   Cursor hand_ = 0, arrow_ = 0;
+  std::vector<unsigned long> palette_;  // cube entry -> pixel, on displays with a palette
+  int cube_levels_ = 0;
+  ::Window move_pending_ = 0;
   std::map<::Window, X11Window*> windows_;
   Press last_press_;
   bool listening_ = false;
@@ -204,6 +233,46 @@ X11Platform::X11Platform(Display* dpy)
   if (has_randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
   ReadMonitors();
   pixels_per_inch_ = ReadPixelsPerInch();
+  const int cls = DefaultVisual(dpy_, screen_)->c_class;
+  if (cls != TrueColor && cls != DirectColor) MakePalette();
+}
+
+// A display with a palette (8 bits, say) shows a colour cube: each entry the server's
+// own colour where it can allocate one, else the nearest colour already in its map.
+void X11Platform::MakePalette() {
+  const Colormap map = DefaultColormap(dpy_, screen_);
+  const int entries = std::max(2, DefaultVisual(dpy_, screen_)->map_entries);
+  cube_levels_ = entries >= 216   ? 6
+                 : entries >= 125 ? 5
+                 : entries >= 64  ? 4
+                 : entries >= 27  ? 3
+                                  : 2;
+  std::vector<XColor> existing;
+  for (seam::TColor c : vcl::ColourCube(cube_levels_)) {
+    XColor want{};
+    want.red = static_cast<unsigned short>(((c >> 16) & 0xFF) * 257);
+    want.green = static_cast<unsigned short>(((c >> 8) & 0xFF) * 257);
+    want.blue = static_cast<unsigned short>((c & 0xFF) * 257);
+    want.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(dpy_, map, &want)) {
+      palette_.push_back(want.pixel);
+      continue;
+    }
+    if (existing.empty()) {
+      existing.resize(std::size_t(entries));
+      for (int i = 0; i < entries; ++i)
+        existing[std::size_t(i)].pixel = static_cast<unsigned long>(i);
+      XQueryColors(dpy_, map, existing.data(), entries);
+    }
+    const auto distance = [&](const XColor& x) {
+      const auto d = [](int a, int b) { return double(a - b) * double(a - b); };
+      return d(x.red, want.red) + d(x.green, want.green) + d(x.blue, want.blue);
+    };
+    palette_.push_back(
+        std::min_element(existing.begin(), existing.end(), [&](const XColor& a, const XColor& b) {
+          return distance(a) < distance(b);
+        })->pixel);
+  }
 }
 
 void X11Platform::ReadMonitors() {
@@ -237,6 +306,7 @@ seam::ScreenMetrics X11Platform::Screen() {
 }
 
 unsigned long X11Platform::Pixel(seam::TColor c) const {
+  if (!palette_.empty()) return palette_[std::size_t(vcl::CubeIndex(c, cube_levels_, 0, 0))];
   const Visual* v = DefaultVisual(dpy_, screen_);
   const auto channel = [](unsigned value, unsigned long mask) {
     if (!mask) return 0UL;
@@ -254,8 +324,14 @@ Cursor X11Platform::CursorFor(seam::TCursor c) {
   // Glyphs of the core cursor font, made directly: XCreateFontCursor would first load
   // the cursor-theme library, which costs more at start-up than the rest of the window.
   Cursor& cursor = c == seam::TCursor::crHandPoint ? hand_ : arrow_;
-  if (cursor) return cursor;
-  if (!cursor_font_) cursor_font_ = XLoadFont(dpy_, "cursor");
+  if (cursor || cursor_font_missing_) return cursor;
+  // A server may lack the cursor font (its font path set elsewhere); the window then
+  // keeps the cursor of the window beneath it.
+  if (!cursor_font_ && !WithoutErrors(dpy_, [&] { cursor_font_ = XLoadFont(dpy_, "cursor"); })) {
+    cursor_font_missing_ = true;
+    cursor_font_ = 0;
+    return None;
+  }
   const unsigned glyph = c == seam::TCursor::crHandPoint ? XC_hand2 : XC_left_ptr;
   XColor black{}, white{};
   white.red = white.green = white.blue = 0xFFFF;
@@ -279,7 +355,12 @@ XImage* X11Platform::MakeImage(const seam::TBitmap& frame, std::vector<std::uint
   scratch.assign(std::size_t(img->bytes_per_line) * frame.Height / 4 + 1, 0);
   img->data = reinterpret_cast<char*>(scratch.data());
   for (int y = 0; y < frame.Height; ++y)
-    for (int x = 0; x < frame.Width; ++x) XPutPixel(img, x, y, Pixel(frame.At(x, y)));
+    for (int x = 0; x < frame.Width; ++x) {
+      const seam::TColor c = frame.At(x, y);
+      XPutPixel(img, x, y,
+                palette_.empty() ? Pixel(c)
+                                 : palette_[std::size_t(vcl::CubeIndex(c, cube_levels_, x, y))]);
+    }
   return img;
 }
 
@@ -291,13 +372,12 @@ bool X11Platform::WmSupportsMoveResize() {
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    quiet_errors = true;
-    error_seen = false;
-    const int rc = XGetWindowProperty(dpy_, w, atom(NET_SUPPORTING_WM_CHECK), 0, 1, False,
-                                      XA_WINDOW, &type, &format, &n, &after, &data);
-    XSync(dpy_, False);
-    quiet_errors = false;
-    const bool ok = rc == Success && !error_seen && data && n == 1 && format == 32;
+    int rc = BadImplementation;
+    const bool clean = WithoutErrors(dpy_, [&] {
+      rc = XGetWindowProperty(dpy_, w, atom(NET_SUPPORTING_WM_CHECK), 0, 1, False, XA_WINDOW, &type,
+                              &format, &n, &after, &data);
+    });
+    const bool ok = clean && rc == Success && data && n == 1 && format == 32;
     if (ok) *out = *reinterpret_cast<::Window*>(data);
     if (data) XFree(data);
     return ok;
@@ -320,24 +400,48 @@ bool X11Platform::WmSupportsMoveResize() {
   return found;
 }
 
+void X11Platform::SendMoveResize(::Window w, long action, const Press& press) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atom(NET_WM_MOVERESIZE);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = press.root_x;
+  e.xclient.data.l[1] = press.root_y;
+  e.xclient.data.l[2] = action;
+  e.xclient.data.l[3] = long(press.x_button);
+  e.xclient.data.l[4] = kSourceApplication;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy_);
+}
+
+void X11Platform::NoteRelease(::Window w, unsigned x_button) {
+  if (!move_pending_ || move_pending_ != w || x_button != last_press_.x_button) return;
+  move_pending_ = 0;
+  SendMoveResize(w, kNetWmMoveResizeCancel, last_press_);
+}
+
 void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
   const Press press = last_press_;
+  const unsigned held = Button1Mask << (press.x_button - Button1);
+  const auto button_held = [&] {
+    ::Window r, c;
+    int rx, ry, wx, wy;
+    unsigned state = 0;
+    XQueryPointer(dpy_, xw, &r, &c, &rx, &ry, &wx, &wy, &state);
+    return (state & held) != 0;
+  };
   if (WmSupportsMoveResize()) {
+    // A click that is already over moves nothing: a window manager asked to move after
+    // the release would wait for a release that never comes, the window stuck to the
+    // pointer. The release may still come between this look and the window manager's
+    // grab; then it reaches us, and NoteRelease cancels the request.
+    if (!button_held()) return;
     // The window manager takes the pointer itself; we must hold no grab, and we keep
     // none afterwards whatever the window manager does with the request.
     XUngrabPointer(dpy_, CurrentTime);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xw;
-    e.xclient.message_type = atom(NET_WM_MOVERESIZE);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = press.root_x;
-    e.xclient.data.l[1] = press.root_y;
-    e.xclient.data.l[2] = kNetWmMoveResizeMove;
-    e.xclient.data.l[3] = long(press.x_button);
-    e.xclient.data.l[4] = kSourceApplication;
-    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(dpy_);
+    SendMoveResize(xw, kNetWmMoveResizeMove, press);
+    move_pending_ = xw;
     return;
   }
   // Our own move: follow the pointer until the button that started it is released;
@@ -346,12 +450,7 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
   if (XGrabPointer(dpy_, xw, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
       GrabSuccess)
     return;
-  ::Window r, c;
-  int rx, ry, wx, wy;
-  unsigned state = 0;
-  XQueryPointer(dpy_, xw, &r, &c, &rx, &ry, &wx, &wy, &state);
-  const unsigned held = Button1Mask << (press.x_button - Button1);
-  bool moving = (state & held) != 0;
+  bool moving = button_held();
   while (moving) {
     XEvent e;
     XMaskEvent(dpy_, mask, &e);
@@ -579,6 +678,7 @@ void X11Window::Dispatch(XEvent& e) {
         p_.NotePress({button, b.button, b.x_root, b.y_root});
         events_.MouseDown(button, screen, {b.x, b.y});
       } else {
+        p_.NoteRelease(window_, b.button);
         events_.MouseUp(button, screen, {b.x, b.y});
       }
       return;
@@ -629,7 +729,7 @@ void X11Window::Dispatch(XEvent& e) {
 
 namespace seam {
 
-std::unique_ptr<Platform> OpenDefault(std::string& error) {
+std::unique_ptr<Platform> OpenDefault(const std::string& program, std::string& error) {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
     error = "cannot open the display: DISPLAY is not set";
@@ -641,6 +741,7 @@ std::unique_ptr<Platform> OpenDefault(std::string& error) {
     return nullptr;
   }
   x11::display_name = name;
+  x11::program = program;
   XSetIOErrorHandler(x11::OnIoError);
   XSetErrorHandler(x11::OnError);
   return std::make_unique<x11::X11Platform>(dpy);
