@@ -80,6 +80,32 @@ TEST_P(DragIT, ASecondButtonDuringAMoveEndsItAndLeavesNoGrab) {
   EXPECT_EQ(l.process().Wait(), 0);
 }
 
+TEST_P(DragIT, AQuickClickOnTheBandOrBackgroundLeavesNoMoveRunning) {
+  // A press and release sent back to back, as a touchpad tap gives them: the window
+  // must not follow the pointer afterwards, with no button held.
+  Launcher l(x, m);
+  const Window w = l.AwaitFullSize();
+  const Geometry g = l.Where(w);
+  const struct {
+    const char* where;
+    int x, y;
+  } points[] = {{"band", 300, 20}, {"background", 80, 180}};
+  for (int round = 0; round < 5; ++round) {
+    for (const auto& p : points) {
+      SCOPED_TRACE(std::string(p.where) + ", round " + std::to_string(round));
+      Xdo(x, "mousemove " + std::to_string(g.x + p.x) + " " + std::to_string(g.y + p.y) +
+                 " click 1 sleep 0.2 mousemove " + std::to_string(g.x + p.x + 120) + " " +
+                 std::to_string(g.y + p.y + 80) + " sleep 0.2");
+      EXPECT_EQ(l.Where(w), g) << "the window followed the pointer";
+      EXPECT_TRUE(PointerFree(x.dpy())) << "a move is still running";
+    }
+  }
+  // A real drag still moves it by the pointer's travel.
+  Drag(x, 1, g.x + 300, g.y + 20, g.x + 300 + 60, g.y + 20 + 35);
+  EXPECT_TRUE(WaitFor([&] { return l.Where(w).x == g.x + 60; }, 2000ms)) << ToString(l.Where(w));
+  EXPECT_EQ(l.Where(w).y, g.y + 35);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DragIT, ::testing::Values(false, true), Desktop);
 
 TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {

@@ -37,7 +37,8 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeo
 namespace {
 
 pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const char* err_file = "/dev/null", const char* cwd = nullptr) {
+                 const char* err_file = "/dev/null", const char* cwd = nullptr,
+                 StdErr err = StdErr::kKept) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -53,12 +54,27 @@ pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::st
   envp.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, err_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int pipe_ends[2] = {-1, -1};
+  switch (err) {
+    case StdErr::kKept:
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&fa, 2, err_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case StdErr::kClosed:
+      for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&fa, fd);
+      break;
+    case StdErr::kBrokenPipe:
+      if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_adddup2(&fa, pipe_ends[1], 2);
+      break;
+  }
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  for (int end : pipe_ends)
+    if (end >= 0) close(end);  // nobody reads what the program writes
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
   return pid;
 }
@@ -69,20 +85,21 @@ bool Exists(const std::string& p) {
 
 }  // namespace
 
-XServer::XServer(int width, int height, const std::string& extra) {
+XServer::XServer(int width, int height, const std::string& extra, int depth) {
   int n = 200 + (getpid() % 300);
   while (Exists("/tmp/.X" + std::to_string(n) + "-lock") ||
          Exists("/tmp/.X11-unix/X" + std::to_string(n)))
     ++n;
   name_ = ":";  // built in two steps: GCC 12 misreports the one-line form (-Wrestrict)
   name_ += std::to_string(n);
-  std::vector<std::string> argv = {"Xvfb",
-                                   name_,
-                                   "-screen",
-                                   "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                   "-nolisten",
-                                   "tcp"};
+  std::vector<std::string> argv = {
+      "Xvfb",
+      name_,
+      "-screen",
+      "0",
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+      "-nolisten",
+      "tcp"};
   if (!extra.empty()) argv.push_back(extra);
   pid_ = SpawnQuiet(argv, {});
   WaitFor([&] { return (dpy_ = XOpenDisplay(name_.c_str())) != nullptr; });
@@ -162,11 +179,11 @@ std::vector<std::string> Medium::Lines(const fs::path& p) {
 }
 
 Process::Process(const std::vector<std::string>& argv, const fs::path& cwd,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env, StdErr err) {
   char tmpl[] = "/tmp/launcher-err-XXXXXX";
   close(mkstemp(tmpl));
   err_ = tmpl;
-  pid_ = SpawnQuiet(argv, env, err_.c_str(), cwd.c_str());
+  pid_ = SpawnQuiet(argv, env, err_.c_str(), cwd.c_str(), err);
 }
 
 Process::~Process() {
@@ -196,8 +213,8 @@ std::string Process::Stderr() const {
   return s.str();
 }
 
-Launcher::Launcher(XServer& x, Medium& m, const std::string& binary)
-    : x_(x), process_({binary}, m.dir(), {"DISPLAY=" + x.name(), m.path_env()}) {}
+Launcher::Launcher(XServer& x, Medium& m, const std::string& binary, StdErr err)
+    : x_(x), process_({binary}, m.dir(), {"DISPLAY=" + x.name(), m.path_env()}, err) {}
 
 Window Launcher::Find(const std::string& res_name) {
   Display* d = x_.dpy();
@@ -294,6 +311,14 @@ bool PointerFree(Display* dpy) {
   XUngrabPointer(dpy, CurrentTime);
   XSync(dpy, False);
   return rc == GrabSuccess;
+}
+
+std::vector<std::string> ForeignLines(const std::string& err) {
+  std::vector<std::string> out;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Setup: ", 0) != 0) out.push_back(line);
+  return out;
 }
 
 }  // namespace it

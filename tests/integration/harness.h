@@ -30,7 +30,8 @@ bool WaitFor(const std::function<bool()>& ready,
 // A private X server, started for one test and stopped after it.
 class XServer {
  public:
-  explicit XServer(int width = 1024, int height = 768, const std::string& extra = "");
+  explicit XServer(int width = 1024, int height = 768, const std::string& extra = "",
+                   int depth = 24);
   ~XServer();
   XServer(const XServer&) = delete;
   const std::string& name() const { return name_; }
@@ -63,11 +64,16 @@ class Medium {
   fs::path dir_;
 };
 
+// Where a started program's standard error goes: a file the test reads, nowhere at
+// all (0, 1 and 2 closed, as some file managers start programs), or a pipe whose
+// reader has gone.
+enum class StdErr { kKept, kClosed, kBrokenPipe };
+
 // A program started with the display and PATH of the test; its output is kept.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const fs::path& cwd,
-          const std::vector<std::string>& env);
+          const std::vector<std::string>& env, StdErr err = StdErr::kKept);
   ~Process();
   pid_t pid() const { return pid_; }
   // Waits for the exit; the exit code, or std::nullopt on timeout or a signal.
@@ -85,7 +91,8 @@ class Process {
 // The launcher under test, started from a medium on a server.
 class Launcher {
  public:
-  Launcher(XServer& x, Medium& m, const std::string& binary = SETUP_BINARY);
+  Launcher(XServer& x, Medium& m, const std::string& binary = SETUP_BINARY,
+           StdErr err = StdErr::kKept);
   Process& process() { return process_; }
   // The top-level window of the given class (frm_utama, frm_msg) of this process.
   Window Find(const std::string& res_name);
@@ -111,5 +118,9 @@ std::vector<std::uint32_t> Grab(Display* dpy, int x, int y, int w, int h);
 
 // True when the test client can take the pointer: nobody else holds a grab.
 bool PointerFree(Display* dpy);
+
+// The lines of a program's standard error that do not start with the launcher's own
+// name, as every message of it must.
+std::vector<std::string> ForeignLines(const std::string& err);
 
 }  // namespace it

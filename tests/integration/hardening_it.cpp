@@ -1,0 +1,252 @@
+// The launcher started and driven the way hostile users and odd desktops do it: odd
+// pixels per inch, a server without the cursor font, closed standard descriptors, a
+// palette display, a dying server, and a flood of clicks.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Pictures.h"
+#include "harness.h"
+#include "res.h"
+
+using namespace it;
+using namespace std::chrono_literals;
+
+namespace {
+
+void SetPixelsPerInch(XServer& x, int ppi) {
+  const std::string db = "Xft.dpi:\t" + std::to_string(ppi) + "\n";
+  XChangeProperty(x.dpy(), DefaultRootWindow(x.dpy()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(db.data()),
+                  int(db.size()));
+  XSync(x.dpy(), False);
+}
+
+// A field of /proc/PID/status in kB (VmRSS, VmHWM).
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+std::size_t OpenDescriptors(pid_t pid) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    ++n;
+  return n;
+}
+
+// Children of `pid` that have ended but were not reaped.
+int Zombies(pid_t pid) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    n += ppid == pid && state == 'Z';
+  }
+  return n;
+}
+
+pid_t InstallerPid(const std::string& log_line) {
+  return std::stoi(log_line.substr(log_line.find("pid=") + 4));
+}
+
+}  // namespace
+
+TEST(PixelsPerInchIT, BelowOneHundredPixelsTheGrowInArrivesAndTheLauncherAnswers) {
+  // Xft.dpi 24 to 33 scales the launcher under 100 pixels high: a hundredth of it is 0.
+  const struct {
+    int ppi, text_height, width, height;
+  } cases[] = {{24, 3, 108, 68}, {33, 4, 143, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    XServer x;
+    SetPixelsPerInch(x, c.ppi);
+    Medium m;
+    Launcher l(x, m);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      if (!w) w = l.Find("frm_utama");
+      return w && l.Mapped(w) && l.Where(w).width == c.width && l.Where(w).height == c.height;
+    })) << (w ? ToString(l.Where(w)) : "no window");
+    // The exit button, scaled with the layout.
+    const Geometry g = l.Where(w);
+    ClickAt(x, g.x + 233 * c.text_height / 13, g.y + 219 * c.text_height / 13);
+    EXPECT_EQ(l.process().Wait(3000ms), 0);
+  }
+}
+
+TEST(PixelsPerInchIT, AtTheLargestSettingMemoryStaysBounded) {
+  XServer x;
+  SetPixelsPerInch(x, 960);
+  Medium m;
+  Launcher l(x, m);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!w) w = l.Find("frm_utama");
+        return w && l.Mapped(w) && l.Where(w).width == 4660 && l.Where(w).height == 2930;
+      },
+      30s))
+      << (w ? ToString(l.Where(w)) : "no window");
+  // Ten times the design: a 4660 x 2930 frame and its scaled artwork, nothing more.
+  EXPECT_LT(StatusKb(l.process().pid(), "VmHWM"), 400 * 1024);
+}
+
+TEST(CursorFontIT, WithoutTheServersCursorFontTheLauncherStillAnswers) {
+  XServer x;
+  ASSERT_EQ(std::system(("xset -display " + x.name() + " fp= /usr/share/fonts/X11/Type1").c_str()),
+            0);
+  Medium m;
+  Launcher l(x, m);
+  const Geometry g = l.Where(l.AwaitFullSize());
+  // The pointer over a hot spot and the background asks for both cursors.
+  Xdo(x, "mousemove " + std::to_string(g.x + 233) + " " + std::to_string(g.y + 165) +
+             " sleep 0.1 mousemove " + std::to_string(g.x + 80) + " " + std::to_string(g.y + 180) +
+             " sleep 0.1");
+  ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(3000ms), 0) << l.process().Stderr();
+  EXPECT_EQ(ForeignLines(l.process().Stderr()), std::vector<std::string>{});
+}
+
+TEST(DescriptorsIT, StartedWithZeroToTwoClosedItAndTheInstallerStillHaveThem) {
+  XServer x;
+  Medium m;
+  Launcher l(x, m, SETUP_BINARY, StdErr::kClosed);
+  const Geometry g = l.Where(l.AwaitFullSize());
+  // Another client destroys the hidden notice window: the launcher's own destroy of it
+  // at exit then fails, and says so on standard error.
+  const Window notice = l.Find("frm_msg");
+  ASSERT_NE(notice, 0u);
+  XDestroyWindow(x.dpy(), notice);
+  XSync(x.dpy(), False);
+  ClickAt(x, g.x + 233, g.y + 165);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
+  const std::string proc = "/proc/" + std::to_string(InstallerPid(m.InstallerLog()[0])) + "/fd/";
+  for (const char* fd : {"0", "1", "2"})
+    EXPECT_TRUE(std::filesystem::exists(proc + fd)) << "the installer's descriptor " << fd;
+  ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(3000ms), 0);
+}
+
+TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {
+  for (const bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "idle" : "during the grow-in");
+    XServer x;
+    Medium m;
+    Launcher l(x, m);
+    const pid_t pid = l.process().pid();
+    if (idle) {
+      l.AwaitFullSize();
+    } else {
+      // Held still as soon as its window exists, so the server goes away mid-growth.
+      Window w = 0;
+      ASSERT_TRUE(WaitFor([&] { return (w = l.Find("frm_utama")) != 0; }, 5000ms));
+      kill(pid, SIGSTOP);
+      EXPECT_LT(l.Where(w).height, 293) << "the grow-in had already ended";
+    }
+    x.Kill();
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, SIGCONT);
+    EXPECT_EQ(l.process().Wait(1000ms), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    const std::string err = l.process().Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("lost the connection to the X server"), std::string::npos) << err;
+    EXPECT_EQ(ForeignLines(err), std::vector<std::string>{});
+  }
+}
+
+TEST(LostServerIT, WithStandardErrorAPipeNobodyReadsTheExitCodeIsStillOne) {
+  XServer x;
+  Medium m;
+  Launcher l(x, m, SETUP_BINARY, StdErr::kBrokenPipe);
+  l.AwaitFullSize();
+  x.Kill();
+  EXPECT_EQ(l.process().Wait(1000ms), 1) << "ended by SIGPIPE rather than by its own exit";
+}
+
+TEST(PaletteDisplayIT, OnAnEightBitDisplayTheArtworkShowsAndTheHotSpotsWork) {
+  XServer x(1024, 768, "", 8);
+  ASSERT_EQ(DefaultDepth(x.dpy(), DefaultScreen(x.dpy())), 8);
+  Medium m;
+  Launcher l(x, m);
+  const Geometry g = l.Where(l.AwaitFullSize());
+  std::this_thread::sleep_for(100ms);
+  // The screen's pixels are palette entries: look their colours up.
+  XImage* img = XGetImage(x.dpy(), DefaultRootWindow(x.dpy()), g.x, g.y, unsigned(g.width),
+                          unsigned(g.height), AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  std::vector<XColor> map(256);
+  for (unsigned long i = 0; i < map.size(); ++i) map[i].pixel = i;
+  XQueryColors(x.dpy(), DefaultColormap(x.dpy(), 0), map.data(), int(map.size()));
+  vcl::TJPEGImage artwork(res::background_jpg);
+  const vcl::TBitmap& art = artwork.Bitmap();
+  // Dithering mixes neighbouring cube colours: compare 4 x 4 block averages.
+  double error = 0;
+  int blocks = 0;
+  for (int by = 0; by + 4 <= g.height; by += 4)
+    for (int bx = 0; bx + 4 <= g.width; bx += 4) {
+      double shown[3] = {0, 0, 0}, want[3] = {0, 0, 0};
+      for (int y = by; y < by + 4; ++y)
+        for (int x0 = bx; x0 < bx + 4; ++x0) {
+          const XColor& c = map[XGetPixel(img, x0, y) & 0xFF];
+          shown[0] += c.red >> 8;
+          shown[1] += c.green >> 8;
+          shown[2] += c.blue >> 8;
+          const vcl::TColor a = art.At(x0, y);
+          want[0] += (a >> 16) & 0xFF;
+          want[1] += (a >> 8) & 0xFF;
+          want[2] += a & 0xFF;
+        }
+      for (int ch = 0; ch < 3; ++ch) error += std::abs(shown[ch] - want[ch]) / 16;
+      ++blocks;
+    }
+  XDestroyImage(img);
+  EXPECT_LT(error / (3 * blocks), 12.0) << "mean error per channel, of 255";
+  ClickAt(x, g.x + 233, g.y + 165);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
+  ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(3000ms), 0);
+}
+
+TEST(LoadIT, TwoHundredQuickInstallClicksStartTwoHundredInstallersAndLeaveNothingBehind) {
+  XServer x;
+  Medium m;
+  Launcher l(x, m);
+  const Geometry g = l.Where(l.AwaitFullSize());
+  const pid_t pid = l.process().pid();
+  ClickAt(x, g.x + 233, g.y + 165);  // the first click warms up what every click uses
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
+  const std::size_t fds = OpenDescriptors(pid);
+  const long rss = StatusKb(pid, "VmRSS");
+  Xdo(x, "mousemove " + std::to_string(g.x + 233) + " " + std::to_string(g.y + 165) +
+             " click --repeat 200 --delay 1 1");
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 201; }, 30s))
+      << m.InstallerLog().size() << " installers started";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(m.InstallerLog().size(), 201u);
+  EXPECT_EQ(Zombies(pid), 0);
+  EXPECT_EQ(OpenDescriptors(pid), fds);
+  EXPECT_LT(StatusKb(pid, "VmRSS") - rss, 1024) << "kB grown over 200 clicks";
+  ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(3000ms), 0);
+}
