@@ -277,3 +277,21 @@ TEST(Monitors, PixelsPerInchComeFromXftDpi) {
   for (const auto& [db, ppi] : cases)
     EXPECT_EQ(seam::PixelsPerInchFromResources(db), ppi) << (db ? db : "(none)");
 }
+
+TEST(ColourCube, ColoursOnTheCubeMapExactlyAndOthersDitherToTheirAverage) {
+  const std::vector<vcl::TColor> cube = vcl::ColourCube(6);
+  ASSERT_EQ(cube.size(), 216u);
+  EXPECT_EQ(cube.front(), vcl::clBlack);
+  EXPECT_EQ(cube.back(), vcl::clWhite);
+  for (vcl::TColor c : {vcl::clBlack, vcl::clWhite, vcl::clFuchsia, vcl::TColor(0x336699)})
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(cube[std::size_t(vcl::CubeIndex(c, 6, x, y))], c);
+  // Between two levels, a 4 x 4 block mixes both in proportion.
+  for (int value : {20, 128, 200, 254}) {
+    double sum = 0;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        sum += cube[std::size_t(vcl::CubeIndex(vcl::TColor(value) << 8, 6, x, y))] >> 8 & 0xFF;
+    EXPECT_NEAR(sum / 16, value, 51.0 / 16) << value;
+  }
+}
