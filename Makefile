@@ -6,7 +6,9 @@ SANITIZED ?= build-sanitized
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test build deps bench clean
+FUZZ_SECONDS ?= 600
+
+.PHONY: run test build deps bench fuzz clean
 
 run: build
 	@./scripts/run.sh $(BUILD)
@@ -18,6 +20,12 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure
 	@echo "== tests, AddressSanitizer and UndefinedBehaviorSanitizer build"
 	@cd $(SANITIZED) && ctest --output-on-failure
+	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
+	@./scripts/fuzz.sh 20
+
+# A long fuzzing campaign of each picture reader: FUZZ_SECONDS each.
+fuzz: deps
+	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	@./bench/bench.sh $(BUILD)
@@ -30,4 +38,4 @@ deps:
 	@./scripts/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED)
+	rm -rf $(BUILD) $(SANITIZED) build-fuzz

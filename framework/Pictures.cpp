@@ -48,6 +48,22 @@ void JpegEmit(j_common_ptr cinfo, int level) {
 
 void JpegOutput(j_common_ptr) {}
 
+// libjpeg's own working memory (a progressive picture keeps every coefficient of the
+// whole picture) is held to this; beyond it decoding fails instead of allocating.
+constexpr long kJpegMemory = 128L * 1024 * 1024;
+// A progressive picture may claim any number of scans, each a pass over the whole
+// picture; real encoders write about ten.
+constexpr int kJpegMaxScans = 500;
+
+void JpegProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans) {
+    std::snprintf(reinterpret_cast<JpegError*>(cinfo->err)->message, JMSG_LENGTH_MAX,
+                  "more than %d scans", kJpegMaxScans);
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+  }
+}
+
 // Decodes with libjpeg into `out` (or reads only the header when out is null).
 // Returns an empty string on success, else libjpeg's message. Kept free of C++
 // objects with destructors so the longjmp out of libjpeg skips nothing.
@@ -64,6 +80,10 @@ std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out
     return err.message;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kJpegMemory;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data.Data, static_cast<unsigned long>(data.Size));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.num_components != 3 && cinfo.num_components != 1) {
@@ -185,34 +205,60 @@ TGIFImage::TGIFImage(const TEmbedded& data) : TGraphic(data, 0, 0) {
 TBitmap TGIFImage::Decode() {
   GifSource src{&data_, 0};
   GifPtr gif = OpenGif(data_, src);
-  if (DGifSlurp(gif.get()) != GIF_OK) {
+  const auto fail = [&](const char* otherwise) {
     const char* why = GifErrorString(gif->Error);
-    Fail(Name(), why ? why : "damaged image data");
+    Fail(Name(), why ? why : otherwise);
+  };
+  // Only the records up to the first image are read, one row at a time into the
+  // picture: nothing is allocated at a size the file claims before it is checked
+  // against the picture's own, and whatever follows the first image costs nothing.
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) fail("damaged data");
+    if (type == TERMINATE_RECORD_TYPE) Fail(Name(), "no image");
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) fail("damaged extension");
+    // The graphic control extension before the image names its transparent entry.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4)
+      DGifExtensionToGCB(block[0], block + 1, &gcb);
+    while (block)
+      if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) fail("damaged extension");
   }
-  if (gif->ImageCount < 1) Fail(Name(), "no image");
-  const SavedImage& image = gif->SavedImages[0];
-  const GifImageDesc& d = image.ImageDesc;
+  if (DGifGetImageDesc(gif.get()) != GIF_OK) fail("damaged image descriptor");
+  const GifImageDesc& d = gif->Image;
   if (d.Left < 0 || d.Top < 0 || d.Width <= 0 || d.Height <= 0 || d.Left + d.Width > Width() ||
       d.Top + d.Height > Height())
     Fail(Name(), "image larger than its screen");
   const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
   if (!map || map->ColorCount <= 0) Fail(Name(), "no palette");
   const std::vector<TColor> colors = ToColors(map);
-  GraphicsControlBlock gcb{};
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif.get(), 0, &gcb);
   if (gcb.TransparentColor != NO_TRANSPARENT_COLOR &&
       (gcb.TransparentColor < 0 || gcb.TransparentColor >= map->ColorCount))
     Fail(Name(), "transparent entry " + std::to_string(gcb.TransparentColor) +
                      " outside the palette of " + std::to_string(map->ColorCount));
   transparent_ = gcb.TransparentColor;
 
+  // Rows in the order they are stored: an interlaced image comes in four passes.
+  std::vector<int> rows;
+  rows.reserve(std::size_t(d.Height));
+  if (d.Interlace) {
+    for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+      for (int y = first; y < d.Height; y += step) rows.push_back(y);
+  } else {
+    for (int y = 0; y < d.Height; ++y) rows.push_back(y);
+  }
+
   // Outside the image the picture is transparent, as it is on the transparent entry.
   TBitmap out(Width(), Height(), clWhite);
   out.Transparent.assign(out.Pixels.size(), true);
-  for (int y = 0; y < d.Height; ++y) {
+  std::vector<GifPixelType> line(std::size_t(d.Width));
+  for (const int y : rows) {
+    if (DGifGetLine(gif.get(), line.data(), d.Width) != GIF_OK) fail("damaged image data");
     for (int x = 0; x < d.Width; ++x) {
-      const int index = image.RasterBits[std::size_t(y) * d.Width + x];
+      const int index = line[std::size_t(x)];
       if (index >= map->ColorCount) Fail(Name(), "pixel outside the palette");
       const std::size_t at = std::size_t(d.Top + y) * Width() + (d.Left + x);
       out.Pixels[at] = colors[std::size_t(index)];
@@ -243,6 +289,7 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
   const int count = Le16(p + 4);
   if (data.Size < 6 + 16 * std::size_t(count)) return fail("truncated directory");
   std::vector<TIconImage> images;
+  long pixels = 0;  // entries may share their data: the total is what is allocated
   for (int i = 0; i < count; ++i) {
     const unsigned char* e = p + 6 + 16 * i;
     const int size = e[0] ? e[0] : 256;
@@ -253,6 +300,8 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
     const int w = int(Le32(dib + 4)), h2 = int(Le32(dib + 8)), bpp = Le16(dib + 14);
     if (Le32(dib) < 40 || w != size || h2 != 2 * size) return fail("image size mismatch");
     if (bpp != 32) return fail("only 32-bit images are supported");
+    pixels += long(size) * size;
+    if (pixels > kMaxPixels) return fail("too many pixels in all");
     const std::size_t need = Le32(dib) + std::size_t(size) * size * 4;
     if (need > bytes) return fail("truncated pixels");
     TIconImage image{size, bpp, std::vector<std::uint32_t>(std::size_t(size) * size)};

@@ -187,3 +187,45 @@ TEST(PictureReaders, SurviveDamageAnywhereInTheirInput) {
   EXPECT_GT(failures, 0);
   EXPECT_EQ(runs, 600);
 }
+
+TEST(GifReader, PutsTheRowsOfAnInterlacedImageInTheirPlaces) {
+  // 1 x 10, rows stored in the four interlace passes; row y has palette entry y % 4.
+  std::vector<unsigned char> gif = {'G',  'I',  'F', '8', '9',  'a', 1, 0, 10,   0, 0x81, 0,
+                                    0,    0,    0,   0,   0xff, 0,   0, 0, 0xff, 0, 0,    0,
+                                    0xff, 0x2c, 0,   0,   0,    0,   1, 0, 10,   0, 0x40};
+  // LZW with 2-bit codes (code size 3 for clear 4 and end 5): clear, the ten entries
+  // in stored order 0,8 | 4 | 2,6 | 1,3,5,7,9 mod 4, end; each code 3 bits.
+  const int stored[] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+  std::vector<int> codes = {4};
+  for (int y : stored) codes.push_back(y % 4);
+  codes.push_back(5);
+  // Each code after the clear adds a table entry; with 3-bit codes the table reaches 8
+  // entries after 2 codes, so a clear before each pair keeps every code at 3 bits.
+  std::vector<int> sent;
+  for (std::size_t i = 1; i + 1 < codes.size(); ++i) {
+    if ((i - 1) % 2 == 0) sent.push_back(4);
+    sent.push_back(codes[i]);
+  }
+  sent.push_back(5);
+  std::vector<unsigned char> data;
+  unsigned bits = 0, count = 0;
+  for (int c : sent) {
+    bits |= unsigned(c) << count;
+    count += 3;
+    while (count >= 8) {
+      data.push_back(static_cast<unsigned char>(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count) data.push_back(static_cast<unsigned char>(bits));
+  gif.push_back(2);  // minimum code size
+  gif.push_back(static_cast<unsigned char>(data.size()));
+  gif.insert(gif.end(), data.begin(), data.end());
+  gif.push_back(0);
+  gif.push_back(0x3b);
+  TGIFImage picture(View("interlaced.gif", gif));
+  const TBitmap& b = picture.Bitmap();
+  const TColor palette[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(b.At(0, y), palette[y % 4]) << "row " << y;
+}
