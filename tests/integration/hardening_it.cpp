@@ -250,3 +250,29 @@ TEST(LoadIT, TwoHundredQuickInstallClicksStartTwoHundredInstallersAndLeaveNothin
   ClickAt(x, g.x + 233, g.y + 219);
   EXPECT_EQ(l.process().Wait(3000ms), 0);
 }
+
+TEST(MemcheckIT, AFullRunHasNoInvalidAccessAndLosesNothingOfItsOwn) {
+  if (SETUP_SANITIZED) GTEST_SKIP() << "this build runs under the sanitizers instead";
+  XServer x;
+  Medium m;
+  const std::string log = (m.dir() / "memcheck.log").string();
+  Launcher l(
+      x, m,
+      {"valgrind", "--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite",
+       "--error-exitcode=99", "--child-silent-after-fork=yes", "--log-file=" + log, SETUP_BINARY});
+  const Window w = l.AwaitFullSize(60s);
+  const Geometry g = l.Where(w);
+  ASSERT_EQ(g, (Geometry{279, 237, 466, 293})) << "the grow-in did not end";
+  ClickAt(x, g.x + 233, g.y + 165);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 10s));
+  ClickAt(x, g.x + 234, g.y + 275);
+  EXPECT_TRUE(WaitFor([&] { return m.OpenerLog().size() == 1; }, 10s));
+  Drag(x, 3, g.x + 60, g.y + 200, g.x + 60 - 90, g.y + 200 - 50);
+  ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == g.x - 90; }, 10s)) << ToString(l.Where(w));
+  ClickAt(x, g.x - 90 + 233, g.y - 50 + 219);
+  EXPECT_EQ(l.process().Wait(60s), 0) << "99 is memcheck's: see its report";
+  std::ifstream in(log);
+  std::stringstream report;
+  report << in.rdbuf();
+  EXPECT_NE(report.str().find("ERROR SUMMARY: 0 errors"), std::string::npos) << report.str();
+}

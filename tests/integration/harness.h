@@ -93,11 +93,13 @@ class Launcher {
  public:
   Launcher(XServer& x, Medium& m, const std::string& binary = SETUP_BINARY,
            StdErr err = StdErr::kKept);
+  // Started by another program that runs it in the same process (valgrind).
+  Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv);
   Process& process() { return process_; }
   // The top-level window of the given class (frm_utama, frm_msg) of this process.
   Window Find(const std::string& res_name);
   // Waits until the launcher stands mapped at its full size.
-  Window AwaitFullSize();
+  Window AwaitFullSize(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   Geometry Where(Window w);
   bool Mapped(Window w);
 
