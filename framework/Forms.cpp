@@ -196,9 +196,11 @@ void TForm::Show() {
   if (!shown_once_) {
     shown_once_ = true;
     if (Position == poDesktopCenter) {
+      // The centre of the virtual screen, in its own place: with the primary monitor
+      // right of or below another, the virtual screen does not start at the origin.
       const TRect vs = Application->Platform().Screen().virtual_screen;
-      Left = std::max(0, Div(vs.Width - width_, 2));
-      Top = std::max(0, Div(vs.Height - height_, 2));
+      Left = vs.Left + std::max(0, Div(vs.Width - width_, 2));
+      Top = vs.Top + std::max(0, Div(vs.Height - height_, 2));
     }
     // The first frame is painted at the form's designed size, which is the largest a
     // form that grows in will reach.

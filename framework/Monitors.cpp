@@ -1,5 +1,6 @@
 #include "Monitors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,21 @@ ScreenMetrics MetricsFor(TRect primary, TRect root, int pixels_per_inch) {
           primary.Height,
           {root.Left - primary.Left, root.Top - primary.Top, root.Width, root.Height},
           pixels_per_inch};
+}
+
+std::optional<TPoint> RescuePosition(TRect window, const std::vector<Monitor>& monitors,
+                                     TRect primary, TRect root) {
+  const auto overlaps = [&](TRect m) {
+    return m.Width > 0 && m.Height > 0 && window.Left < m.Left + m.Width &&
+           m.Left < window.Left + window.Width && window.Top < m.Top + m.Height &&
+           m.Top < window.Top + window.Height;
+  };
+  if (monitors.empty() ? overlaps(root)
+                       : std::any_of(monitors.begin(), monitors.end(),
+                                     [&](auto& m) { return overlaps(m.bounds); }))
+    return std::nullopt;
+  return TPoint{primary.Left + vcl::Div(primary.Width - window.Width, 2),
+                primary.Top + vcl::Div(primary.Height - window.Height, 2)};
 }
 
 int PixelsPerInchFromResources(const char* db) {

@@ -2,6 +2,7 @@
 // their origin at the primary monitor's top left.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Seam.h"
@@ -20,6 +21,12 @@ TRect PrimaryMonitor(const std::vector<Monitor>& monitors, TRect root);
 // Metrics in screen coordinates: the primary's size, and the virtual screen (the root
 // area) moved so that the primary's top left is the origin.
 ScreenMetrics MetricsFor(TRect primary, TRect root, int pixels_per_inch);
+
+// Where a window (root coordinates) goes after the monitors changed: the centre of the
+// primary monitor when it overlaps none of them any more, else std::nullopt, so a window
+// the user put partly off a monitor stays where it is. No monitors means the root area.
+std::optional<TPoint> RescuePosition(TRect window, const std::vector<Monitor>& monitors,
+                                     TRect primary, TRect root);
 
 // Pixels per inch from an X resource database text ("Xft.dpi: 120"); 96 when absent.
 int PixelsPerInchFromResources(const char* resources);

@@ -138,6 +138,11 @@ class X11Window : public seam::Window {
   void Dispatch(XEvent& e);
   void MoveTo(int left, int top);
   void Listen();
+  // The window's place on the root, which a change of monitors leaves as it is.
+  seam::TRect RootBounds() const;
+  // After the monitors changed: the same root place in the new screen coordinates, and
+  // back to the primary monitor when the window overlaps no monitor any more.
+  void Rehome(seam::TRect root);
 
  private:
   void Place();
@@ -146,6 +151,9 @@ class X11Window : public seam::Window {
   TPoint ToScreen(int root_x, int root_y) const;
   // The window system put the window's top left at this root point.
   void NoteRootPosition(int root_x, int root_y);
+  // Makes the background cover a window the window manager made larger than the frame:
+  // the frame at the top left, the window's own colour around it, never repeated.
+  void CoverBackground(int width, int height);
 
   X11Platform& p_;
   Display* dpy_;
@@ -153,6 +161,10 @@ class X11Window : public seam::Window {
   ::Window window_ = 0;
   seam::TRect bounds_;
   bool parent_is_root_ = true;
+  bool mapped_ = false;
+  seam::TColor color_;
+  Pixmap background_ = 0;
+  int background_width_ = 0, background_height_ = 0;
   bool arrow_defined_ = false;
   bool cursor_defined_ = false;
 };
@@ -174,6 +186,9 @@ class X11Platform : public seam::Platform {
   Atom atom(AtomId id) const { return atoms_[id]; }
   bool has_shape() const { return has_shape_; }
   TPoint origin() const { return {primary_.Left, primary_.Top}; }
+  const std::vector<seam::Monitor>& monitors() const { return monitors_; }
+  seam::TRect primary() const { return primary_; }
+  seam::TRect root_bounds() const { return root_bounds_; }
   unsigned long Pixel(seam::TColor c) const;
   Cursor CursorFor(seam::TCursor c);
   void Register(::Window w, X11Window* owner) { windows_[w] = owner; }
@@ -205,6 +220,7 @@ class X11Platform : public seam::Platform {
   bool has_shape_ = false;
   bool has_randr_ = false;
   int randr_event_base_ = 0;
+  std::vector<seam::Monitor> monitors_;
   seam::TRect primary_;
   seam::TRect root_bounds_;
   int pixels_per_inch_ = 96;
@@ -277,18 +293,21 @@ void X11Platform::MakePalette() {
 
 void X11Platform::ReadMonitors() {
   root_bounds_ = {0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
-  std::vector<seam::Monitor> monitors;
+  monitors_.clear();
   int n = 0;
   XRRMonitorInfo* m = has_randr_ ? XRRGetMonitors(dpy_, root_, True, &n) : nullptr;
   for (int i = 0; m && i < n; ++i)
-    monitors.push_back({{m[i].x, m[i].y, m[i].width, m[i].height}, m[i].primary != 0});
+    monitors_.push_back({{m[i].x, m[i].y, m[i].width, m[i].height}, m[i].primary != 0});
   if (m) XRRFreeMonitors(m);
-  primary_ = seam::PrimaryMonitor(monitors, root_bounds_);
+  primary_ = seam::PrimaryMonitor(monitors_, root_bounds_);
 }
 
 void X11Platform::ScreenChanged(XEvent& e) {
   XRRUpdateConfiguration(&e);
+  std::vector<std::pair<X11Window*, seam::TRect>> before;
+  for (auto& [w, window] : windows_) before.emplace_back(window, window->RootBounds());
   ReadMonitors();
+  for (auto& [window, root] : before) window->Rehome(root);
 }
 
 int X11Platform::ReadPixelsPerInch() const {
@@ -486,7 +505,7 @@ bool X11Platform::WaitAndDispatch() {
 // --- window --------------------------------------------------------------------------
 
 X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::WindowEvents& events)
-    : p_(platform), dpy_(platform.dpy()), events_(events), bounds_(p.bounds) {
+    : p_(platform), dpy_(platform.dpy()), events_(events), bounds_(p.bounds), color_(p.color) {
   XSetWindowAttributes a{};
   a.background_pixel = p_.Pixel(p.color);
   a.border_pixel = 0;
@@ -539,6 +558,7 @@ void X11Window::Listen() {
 
 X11Window::~X11Window() {
   p_.Unregister(window_);
+  if (background_) XFreePixmap(dpy_, background_);
   XDestroyWindow(dpy_, window_);
   XFlush(dpy_);
 }
@@ -547,13 +567,28 @@ TPoint X11Window::ToScreen(int root_x, int root_y) const {
   return {root_x - p_.origin().X, root_y - p_.origin().Y};
 }
 
+seam::TRect X11Window::RootBounds() const {
+  return {bounds_.Left + p_.origin().X, bounds_.Top + p_.origin().Y, bounds_.Width, bounds_.Height};
+}
+
+void X11Window::Rehome(seam::TRect root) {
+  NoteRootPosition(root.Left, root.Top);
+  if (!mapped_) return;
+  if (const auto at = seam::RescuePosition(root, p_.monitors(), p_.primary(), p_.root_bounds())) {
+    const TPoint screen = ToScreen(at->X, at->Y);
+    MoveTo(screen.X, screen.Y);
+  }
+}
+
+// The size is fixed at whatever it is, the same as least and most: tiling window
+// managers then float the window instead of stretching it to a tile.
 void X11Window::SetNormalHints() {
   XSizeHints h{};
-  h.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  h.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
   h.x = bounds_.Left + p_.origin().X;
   h.y = bounds_.Top + p_.origin().Y;
-  h.width = bounds_.Width;
-  h.height = bounds_.Height;
+  h.width = h.min_width = h.max_width = std::max(1, bounds_.Width);
+  h.height = h.min_height = h.max_height = std::max(1, bounds_.Height);
   h.win_gravity = NorthWestGravity;
   XSetWMNormalHints(dpy_, window_, &h);
 }
@@ -566,6 +601,7 @@ void X11Window::Place() {
 }
 
 void X11Window::Resize() {
+  SetNormalHints();
   XResizeWindow(dpy_, window_, unsigned(std::max(1, bounds_.Width)),
                 unsigned(std::max(1, bounds_.Height)));
   XSync(dpy_, False);
@@ -582,9 +618,11 @@ void X11Window::Show() {
   SetNormalHints();  // window managers place a new window where its hints say
   XMapRaised(dpy_, window_);
   XSync(dpy_, False);
+  mapped_ = true;
 }
 
 void X11Window::Hide() {
+  mapped_ = false;
   XWithdrawWindow(dpy_, window_, DefaultScreen(dpy_));
   XSync(dpy_, False);
 }
@@ -605,9 +643,32 @@ void X11Window::Present(const seam::TBitmap& frame) {
     XDestroyImage(img);
   }
   XSetWindowBackgroundPixmap(dpy_, window_, pixmap);
-  XFreePixmap(dpy_, pixmap);  // the window keeps its own reference
+  if (background_) XFreePixmap(dpy_, background_);
+  background_ = pixmap;  // kept to copy from should the window be made larger
+  background_width_ = frame.Width;
+  background_height_ = frame.Height;
   XClearWindow(dpy_, window_);
   XSync(dpy_, False);
+}
+
+void X11Window::CoverBackground(int width, int height) {
+  if (!background_ || (width <= background_width_ && height <= background_height_)) return;
+  const int w = std::max(width, background_width_), h = std::max(height, background_height_);
+  const Pixmap larger = XCreatePixmap(dpy_, window_, unsigned(w), unsigned(h),
+                                      unsigned(DefaultDepth(dpy_, DefaultScreen(dpy_))));
+  GC gc = XCreateGC(dpy_, larger, 0, nullptr);
+  XSetForeground(dpy_, gc, p_.Pixel(color_));
+  XFillRectangle(dpy_, larger, gc, 0, 0, unsigned(w), unsigned(h));
+  XCopyArea(dpy_, background_, larger, gc, 0, 0, unsigned(background_width_),
+            unsigned(background_height_), 0, 0);
+  XFreeGC(dpy_, gc);
+  XFreePixmap(dpy_, background_);
+  background_ = larger;
+  background_width_ = w;
+  background_height_ = h;
+  XSetWindowBackgroundPixmap(dpy_, window_, background_);
+  XClearWindow(dpy_, window_);
+  XFlush(dpy_);
 }
 
 void X11Window::SetColorKey(seam::TColor, const std::optional<std::vector<seam::TRect>>& opaque) {
@@ -708,6 +769,7 @@ void X11Window::Dispatch(XEvent& e) {
       // window manager's synthetic ones are root coordinates.
       if (e.xconfigure.send_event || parent_is_root_)
         NoteRootPosition(e.xconfigure.x, e.xconfigure.y);
+      CoverBackground(e.xconfigure.width, e.xconfigure.height);
       return;
     case ClientMessage:
       if (e.xclient.message_type != p_.atom(WM_PROTOCOLS)) return;

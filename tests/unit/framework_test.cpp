@@ -295,3 +295,27 @@ TEST(ColourCube, ColoursOnTheCubeMapExactlyAndOthersDitherToTheirAverage) {
     EXPECT_NEAR(sum / 16, value, 51.0 / 16) << value;
   }
 }
+
+TEST(Monitors, AWindowThatOverlapsNoMonitorAnyMoreReturnsToThePrimary) {
+  // Root coordinates: the primary 1024 x 768 at the origin; a second monitor, right of
+  // it, was switched off, so only the primary is left.
+  const std::vector<seam::Monitor> left_only = {{{0, 0, 1024, 768}, true}};
+  const vcl::TRect primary{0, 0, 1024, 768}, root{0, 0, 2048, 768};
+  const struct {
+    const char* where;
+    vcl::TRect window;
+    std::optional<vcl::TPoint> to;
+  } cases[] = {
+      {"on the primary", {279, 237, 466, 293}, std::nullopt},
+      {"dragged partly off it", {900, 600, 466, 293}, std::nullopt},
+      {"one pixel still on it", {1023, 767, 466, 293}, std::nullopt},
+      {"wholly on the monitor that went", {1303, 237, 466, 293}, vcl::TPoint{279, 237}},
+      {"just beyond the primary's edge", {1024, 0, 466, 293}, vcl::TPoint{279, 237}},
+      {"above every monitor", {100, -300, 466, 293}, vcl::TPoint{279, 237}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(seam::RescuePosition(c.window, left_only, primary, root), c.to) << c.where;
+  // Without monitors the root area is the one monitor.
+  EXPECT_EQ(seam::RescuePosition({2100, 0, 466, 293}, {}, root, root), (vcl::TPoint{791, 237}));
+  EXPECT_EQ(seam::RescuePosition({2000, 0, 466, 293}, {}, root, root), std::nullopt);
+}

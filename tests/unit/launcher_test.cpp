@@ -263,16 +263,51 @@ TEST_F(LauncherTest, TheStepRunsOnceEvenWhenTheWindowAlreadyHasItsTargetSize) {
   EXPECT_EQ(fake->Find("frm_utama")->Bounds(), (vcl::TRect{493, 374, 38, 19}));
 }
 
-TEST_F(LauncherTest, FirstShowPlacesByTheVirtualScreenThenTheGrowInRecentresOnThePrimary) {
-  // Two monitors: the primary 1024 x 768 at the origin, a second 1280 x 1024 to its left.
-  fake->metrics = {1024, 768, {-1280, 0, 2304, 1024}, 96};
-  fake::Window& w = Launcher();
-  const auto calls = fake->log.Since(0, "frm_utama.Set");
-  // After the icon, the size and the first centring, the show places by the virtual
-  // screen: ((2304 - 38) div 2, (1024 - 19) div 2), then the first step's centring.
-  EXPECT_EQ(calls[5], "frm_utama.SetLeft 1133");
-  EXPECT_EQ(calls[6], "frm_utama.SetTop 502");
-  EXPECT_EQ(w.Bounds(), (vcl::TRect{279, 237, 466, 293}));
+TEST(FirstShow, PlacesBothWindowsAtTheCentreOfTheVirtualScreenWhereverItStands) {
+  // Screen coordinates have the primary's top left as origin; the virtual screen is the
+  // bounding box of every monitor. The first show centres the window in that box, in
+  // the box's own place, clamped to it; the grow-in then recentres on the primary.
+  const struct {
+    const char* layout;
+    vcl::TRect virtual_screen;
+    vcl::TPoint launcher, notice;
+  } cases[] = {
+      {"one monitor", {0, 0, 1024, 768}, {493, 374}, {265, 248}},
+      {"a 1280 x 1024 left of the primary", {-1280, 0, 2304, 1024}, {-147, 502}, {-375, 376}},
+      {"the primary right of a 1920 x 1080", {-1920, 0, 2944, 1080}, {-467, 530}, {-695, 404}},
+      {"the primary below a 1920 x 1080, offset",
+       {-400, -1080, 1920, 1848},
+       {541, -166},
+       {313, -292}},
+      {"a virtual screen smaller than the window", {-10, -5, 30, 10}, {-10, -5}, {-10, -5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    auto platform = std::make_unique<fake::Platform>();
+    platform->metrics = {1024, 768, c.virtual_screen, 96};
+    fake::Platform* f = platform.get();
+    vcl::TApplication local;
+    vcl::TApplication* saved = vcl::Application;
+    vcl::Application = &local;
+    local.UsePlatform(std::move(platform));
+    local.CreateForm<Tfrm_utama>(frm_utama);
+    local.CreateForm<Tfrm_msg>(frm_msg);
+    // Where the launcher stood when it was first shown: its moves replayed up to the show.
+    vcl::TPoint shown{402, 256};
+    for (const std::string& call : f->log.Since(0, "frm_utama.")) {
+      if (call == "frm_utama.Show") break;
+      if (call.rfind("frm_utama.SetLeft ", 0) == 0) shown.X = std::stoi(call.substr(18));
+      if (call.rfind("frm_utama.SetTop ", 0) == 0) shown.Y = std::stoi(call.substr(17));
+    }
+    EXPECT_EQ(shown, c.launcher);
+    EXPECT_EQ(f->Find("frm_utama")->Bounds(), (vcl::TRect{279, 237, 466, 293}));
+    frm_msg->Show();
+    const vcl::TRect notice = f->Find("frm_msg")->Bounds();
+    EXPECT_EQ((vcl::TPoint{notice.Left, notice.Top}), c.notice);
+    frm_utama = nullptr;
+    frm_msg = nullptr;
+    vcl::Application = saved;
+  }
 }
 
 TEST_F(LauncherTest, AtAnyPixelsPerInchTheGrowInArrivesEvenBelowOneHundredPixels) {
