@@ -2,11 +2,13 @@
 # Start-up, memory and idle cost of the launcher, measured from outside on a private
 # Xvfb, side by side in one run with feh showing the same JPEG frameless, and with a
 # minimal Xlib client doing the same 137 grow-in steps. Prints medians and ratios.
-# Usage: bench/bench.sh [build-folder] [rounds] [idle-seconds]
+# A second launcher binary (another build of it) may be measured in the same run.
+# Usage: bench/bench.sh [build-folder] [rounds] [idle-seconds] [other-SETUP]
 set -eu
 build=${1:-build}
 rounds=${2:-11}
 idle=${3:-5}
+other=${4:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 b="$top/$build"
 n=150
@@ -20,13 +22,19 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 medium="$out/medium"
 mkdir -p "$medium"
 cp "$b/SETUP" "$medium/SETUP"
+who_list="setup feh ref"
+if [ -n "$other" ]; then
+  cp "$other" "$medium/OTHER"
+  who_list="setup other feh ref"
+fi
 
 echo "rounds: $rounds, idle window: ${idle}s (the first round of each is a warm-up and is dropped)"
 for i in $(seq 0 "$rounds"); do
   # Alternate the order so neither always runs on a warmer machine.
-  for who in setup feh ref; do
+  for who in $who_list; do
     case $who in
       setup) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i "$idle" ./SETUP) ;;
+      other) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i "$idle" ./OTHER) ;;
       feh) line=$("$b/bench/probe" -i "$idle" feh -x -g +279+237 "$top/res/background.jpg") ;;
       ref) line=$("$b/bench/probe" -s 466x293 -i 0 "$b/bench/grow_ref") ;;
     esac
@@ -45,3 +53,11 @@ printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms (ref: feh -x)" "$s_map" "$
 printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms (ref: Xlib)" "$s_full" "$r_full" "$(echo "$s_full / $r_full" | bc -l)"
 printf '%-34s %10s %10s\n' "peak RSS, KB (ref: feh -x)" "$s_rss" "$f_rss"
 printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms (ref: feh)" "$s_idle" "$f_idle"
+if [ -n "$other" ]; then
+  o_map=$(col other 1); o_full=$(col other 2); o_rss=$(col other 4); o_idle=$(col other 3)
+  printf '\n%-34s %10s %10s %10s\n' "median of $rounds rounds" "SETUP" "other" "ratio"
+  printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms" "$s_map" "$o_map" "$(echo "$s_map / $o_map" | bc -l)"
+  printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms" "$s_full" "$o_full" "$(echo "$s_full / $o_full" | bc -l)"
+  printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$s_rss" "$o_rss" "$(echo "$s_rss / $o_rss" | bc -l)"
+  printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms" "$s_idle" "$o_idle"
+fi
