@@ -4,7 +4,7 @@
 set -eu
 packages="cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libjpeg62-turbo-dev
   libgif-dev libxfixes-dev libbsd-dev libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox feh bc
-  clang libclang-rt-14-dev valgrind"
+  clang libclang-rt-14-dev valgrind xserver-xorg-core xserver-xorg-video-dummy i3-wm"
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)

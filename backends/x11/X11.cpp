@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "Graphics.h"
 #include "Monitors.h"
@@ -148,6 +150,7 @@ class X11Window : public seam::Window {
   void Place();
   void Resize();
   void SetNormalHints();
+  void AwaitSize();
   TPoint ToScreen(int root_x, int root_y) const;
   // The window system put the window's top left at this root point.
   void NoteRootPosition(int root_x, int root_y);
@@ -163,10 +166,12 @@ class X11Window : public seam::Window {
   bool parent_is_root_ = true;
   bool mapped_ = false;
   seam::TColor color_;
+  std::optional<seam::TColor> key_;  // the colour key, once the shape follows it
   Pixmap background_ = 0;
   int background_width_ = 0, background_height_ = 0;
   bool arrow_defined_ = false;
   bool cursor_defined_ = false;
+  bool wait_for_manager_ = true;
 };
 
 class X11Platform : public seam::Platform {
@@ -605,6 +610,29 @@ void X11Window::Resize() {
   XResizeWindow(dpy_, window_, unsigned(std::max(1, bounds_.Width)),
                 unsigned(std::max(1, bounds_.Height)));
   XSync(dpy_, False);
+  AwaitSize();
+}
+
+// A window manager applies a resize when it gets to it, and one that finds several
+// queued may apply only the last, checked against size hints it has not read yet: the
+// grow-in then stalls and jumps. So each resize waits, briefly, until the window has
+// the size asked for. A manager that does not answer in time (or refuses the size) is
+// not waited for again.
+void X11Window::AwaitSize() {
+  if (!wait_for_manager_) return;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  for (;;) {
+    ::Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    if (!XGetGeometry(dpy_, window_, &root, &x, &y, &w, &h, &border, &depth)) return;
+    if (int(w) == std::max(1, bounds_.Width) && int(h) == std::max(1, bounds_.Height)) return;
+    if (std::chrono::steady_clock::now() > give_up) {
+      wait_for_manager_ = false;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 void X11Window::MoveTo(int left, int top) {
@@ -654,6 +682,7 @@ void X11Window::Present(const seam::TBitmap& frame) {
 void X11Window::CoverBackground(int width, int height) {
   if (!background_ || (width <= background_width_ && height <= background_height_)) return;
   const int w = std::max(width, background_width_), h = std::max(height, background_height_);
+  const int old_w = background_width_, old_h = background_height_;
   const Pixmap larger = XCreatePixmap(dpy_, window_, unsigned(w), unsigned(h),
                                       unsigned(DefaultDepth(dpy_, DefaultScreen(dpy_))));
   GC gc = XCreateGC(dpy_, larger, 0, nullptr);
@@ -668,11 +697,22 @@ void X11Window::CoverBackground(int width, int height) {
   background_height_ = h;
   XSetWindowBackgroundPixmap(dpy_, window_, background_);
   XClearWindow(dpy_, window_);
+  if (key_ && *key_ == color_) {
+    // Beyond the frame lies the form's colour, and that is the key: see-through, as
+    // every other pixel of that colour. The shape, once set, stays in place when the
+    // window grows further, so the strips are cut away once.
+    XRectangle strips[] = {{short(old_w), 0, (unsigned short)(w - old_w), (unsigned short)h},
+                           {0, short(old_h), (unsigned short)w, (unsigned short)(h - old_h)}};
+    for (int kind : {ShapeBounding, ShapeInput})
+      XShapeCombineRectangles(dpy_, window_, kind, 0, 0, strips, 2, ShapeSubtract, Unsorted);
+  }
   XFlush(dpy_);
 }
 
-void X11Window::SetColorKey(seam::TColor, const std::optional<std::vector<seam::TRect>>& opaque) {
+void X11Window::SetColorKey(seam::TColor key,
+                            const std::optional<std::vector<seam::TRect>>& opaque) {
   if (!p_.has_shape()) return;  // without Shape the window stays opaque, all of it live
+  key_ = key;
   if (!opaque) {
     XShapeCombineMask(dpy_, window_, ShapeBounding, 0, 0, None, ShapeSet);
     XShapeCombineMask(dpy_, window_, ShapeInput, 0, 0, None, ShapeSet);

@@ -106,12 +106,53 @@ XServer::XServer(int width, int height, const std::string& extra, int depth) {
   if (!dpy_) throw std::runtime_error("Xvfb did not start on " + name_);
 }
 
+XServer::XServer(DummyOutputs) {
+  int n = 600 + (getpid() % 300);
+  while (Exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+         Exists("/tmp/.X11-unix/X" + std::to_string(n)))
+    ++n;
+  name_ = ":";
+  name_ += std::to_string(n);
+  char tmpl[] = "/tmp/xorg-XXXXXX";
+  scratch_ = mkdtemp(tmpl);
+  fs::create_directories(scratch_ / "conf.d");
+  std::ofstream(scratch_ / "xorg.conf") << R"(Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "card"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+)";
+  pid_ = SpawnQuiet({"Xorg", name_, "-config", (scratch_ / "xorg.conf").string(), "-configdir",
+                     (scratch_ / "conf.d").string(), "-logfile", (scratch_ / "Xorg.log").string(),
+                     "-noreset", "-nolisten", "tcp"},
+                    {});
+  WaitFor([&] { return (dpy_ = XOpenDisplay(name_.c_str())) != nullptr; }, 15s);
+  if (!dpy_) throw std::runtime_error("Xorg did not start on " + name_);
+  Sh(*this, "xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --fb 1024x768");
+}
+
 XServer::~XServer() {
   if (wm_ > 0) {
     kill(wm_, SIGTERM);
     waitpid(wm_, nullptr, 0);
   }
   Kill();
+  if (!scratch_.empty()) fs::remove_all(scratch_);
 }
 
 void XServer::Kill() {
@@ -123,8 +164,21 @@ void XServer::Kill() {
   pid_ = -1;
 }
 
-void XServer::StartWindowManager() {
-  wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
+void XServer::StartWindowManager(const std::string& which) {
+  if (which == "i3") {
+    // i3's default configuration, found where a user's would be, so that it does not
+    // start its first-run wizard.
+    if (scratch_.empty()) {
+      char tmpl[] = "/tmp/wm-XXXXXX";
+      scratch_ = mkdtemp(tmpl);
+    }
+    fs::create_directories(scratch_ / "home/.config/i3");
+    fs::copy_file("/etc/i3/config", scratch_ / "home/.config/i3/config",
+                  fs::copy_options::overwrite_existing);
+    wm_ = SpawnQuiet({"i3"}, {"DISPLAY=" + name_, "HOME=" + (scratch_ / "home").string()});
+  } else {
+    wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
+  }
   const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
   const bool up = WaitFor([&] {
     Atom type;
@@ -136,7 +190,7 @@ void XServer::StartWindowManager() {
     if (data) XFree(data);
     return n == 1;
   });
-  if (!up) throw std::runtime_error("openbox did not start");
+  if (!up) throw std::runtime_error(which + " did not start");
   std::this_thread::sleep_for(200ms);
 }
 
@@ -281,6 +335,11 @@ Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout) {
 void Xdo(const XServer& x, const std::string& args) {
   const std::string cmd = "DISPLAY=" + x.name() + " xdotool " + args;
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+}
+
+void Sh(const XServer& x, const std::string& command) {
+  const std::string cmd = "DISPLAY=" + x.name() + " " + command + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
 void ClickAt(const XServer& x, int px, int py) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Geometry {
   bool operator==(const Geometry&) const = default;
 };
 std::string ToString(const Geometry& g);
+inline void PrintTo(const Geometry& g, std::ostream* os) {
+  *os << ToString(g);
+}
 
 // Polls `ready` every 10 ms until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& ready,
@@ -32,19 +36,26 @@ class XServer {
  public:
   explicit XServer(int width = 1024, int height = 768, const std::string& extra = "",
                    int depth = 24);
+  // Xorg with the dummy video driver instead of Xvfb: its outputs DUMMY0, DUMMY1, ...
+  // can be switched on and off with xrandr, and each switch is a real RandR screen
+  // change. Only DUMMY0 is on at first, 1024 x 768.
+  struct DummyOutputs {};
+  explicit XServer(DummyOutputs);
   ~XServer();
   XServer(const XServer&) = delete;
   const std::string& name() const { return name_; }
   Display* dpy() const { return dpy_; }
   void Kill();  // the server goes away at once, as on a crash
-  // Starts openbox on this server and waits until it manages windows.
-  void StartWindowManager();
+  // Starts a window manager (openbox or i3, with its default configuration) on this
+  // server and waits until it manages windows.
+  void StartWindowManager(const std::string& which = "openbox");
 
  private:
   std::string name_;
   pid_t pid_ = -1;
   pid_t wm_ = -1;
   Display* dpy_ = nullptr;
+  std::filesystem::path scratch_;  // config and home folders of Xorg and the window manager
 };
 
 // A medium folder: Setup/setup qrb.exe records each start (folder, argument count, pid)
@@ -110,6 +121,8 @@ class Launcher {
 
 // The user's hands: runs `xdotool ARGS` on the server, waiting for it to finish.
 void Xdo(const XServer& x, const std::string& args);
+// Runs a shell command (xrandr, xrdb) with the server as its display; throws on failure.
+void Sh(const XServer& x, const std::string& command);
 // Clicks the left button at root point (x, y).
 void ClickAt(const XServer& x, int px, int py);
 // Presses `button` at (x0, y0), moves in small steps to (x1, y1), releases.
