@@ -175,7 +175,9 @@ TEST_F(ShellTest, TheProgramStartsWithEverySignalAtItsDefaultAndNoneBlocked) {
   fs::create_directories(dir_ / "Setup");
   const fs::path log = dir_ / "signals.txt";
   std::ofstream(dir_ / "Setup" / "setup qrb.exe")
-      << "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > '" << log.string() << ".tmp'\n"
+      // grep reads its own status, inherited through the shell: the shell's own status is
+      // not a fair reading, as it blocks every signal for a moment while it forks.
+      << "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/self/status > '" << log.string() << ".tmp'\n"
       << "mv '" << log.string() << ".tmp' '" << log.string() << "'\n";
   fs::permissions(dir_ / "Setup" / "setup qrb.exe", fs::perms::owner_all);
   // The launcher itself was started with SIGTERM and SIGHUP ignored and SIGUSR1 blocked.
