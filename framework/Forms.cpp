@@ -127,7 +127,11 @@ void TForm::FinishLoading() {
   }
   designed_width_ = width_;
   designed_height_ = height_;
-  seam::WindowParams params{{left_, top_, width_, height_}, Color, Application->Title, Name};
+  seam::WindowParams params{{left_, top_, width_, height_},
+                            Color,
+                            TransparentColor ? std::optional(TransparentColorValue) : std::nullopt,
+                            Application->Title,
+                            Name};
   window_ = platform.CreateWindow(params, *this);
   if (!icon_.empty()) window_->SetIcon(icon_);
 }
@@ -319,6 +323,8 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
+  if (MainForm && MainForm->NativeWindow())
+    platform_->ApplyStartupShowState(*MainForm->NativeWindow());
   if (MainForm) MainForm->Show();
   while (!Terminated)
     if (!platform_->WaitAndDispatch()) break;

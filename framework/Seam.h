@@ -38,8 +38,9 @@ class WindowEvents {
 };
 
 struct WindowParams {
-  TRect bounds;  // screen coordinates, outer size
-  TColor color;  // shown where nothing has been presented yet
+  TRect bounds;                     // screen coordinates, outer size
+  TColor color;                     // shown where nothing has been presented yet
+  std::optional<TColor> color_key;  // the form's key colour, applied from the start
   std::string title;
   std::string class_name;
 };
@@ -99,6 +100,9 @@ class Platform {
   virtual std::unique_ptr<Window> CreateWindow(const WindowParams& params,
                                                WindowEvents& events) = 0;
   virtual ScreenMetrics Screen() = 0;
+  // Applies the show state the process was started with to the main window, where the
+  // window system starts programs with one (maximised, minimised without activation).
+  virtual void ApplyStartupShowState(Window& main) = 0;
   // Blocks until the window system has something to say and delivers it; returns false
   // when there is nothing more to wait for (on a real display this never happens: a lost
   // connection ends the process with a message).

@@ -20,6 +20,10 @@ std::vector<std::string> Log::Since(std::size_t from, const std::string& prefix)
   return out;
 }
 
+void Platform::ApplyStartupShowState(seam::Window& main) {
+  log.Add("ApplyStartupShowState " + static_cast<Window&>(main).name());
+}
+
 void Window::SetLeft(int v) {
   bounds_.Left = v;
   log_.Add(name_ + ".SetLeft " + std::to_string(v));

@@ -23,7 +23,15 @@ struct Log {
 class Window : public seam::Window {
  public:
   Window(Log& log, const seam::WindowParams& p, seam::WindowEvents& events, std::uintptr_t handle)
-      : log_(log), name_(p.class_name), events_(events), handle_(handle), bounds_(p.bounds) {}
+      : log_(log),
+        name_(p.class_name),
+        events_(events),
+        handle_(handle),
+        bounds_(p.bounds),
+        key_(p.color_key) {}
+  const std::string& name() const { return name_; }
+  // The colour key the window was made with.
+  std::optional<seam::TColor> made_with_key() const { return key_; }
   void SetLeft(int v) override;
   void SetTop(int v) override;
   void SetWidth(int v) override;
@@ -71,6 +79,7 @@ class Window : public seam::Window {
   seam::TCursor cursor_ = seam::TCursor::crDefault;
   seam::TBitmap frame_;
   std::optional<std::vector<seam::TRect>> shape_;
+  std::optional<seam::TColor> key_;
   bool shape_set_ = false;
   std::vector<seam::TIconImage> icon_;
 };
@@ -92,6 +101,7 @@ class Platform : public seam::Platform {
   std::unique_ptr<seam::Window> CreateWindow(const seam::WindowParams& p,
                                              seam::WindowEvents& events) override;
   seam::ScreenMetrics Screen() override;
+  void ApplyStartupShowState(seam::Window& main) override;
   // Runs the next injected event; false when none is left.
   bool WaitAndDispatch() override;
   seam::Shell& GetShell() override { return shell_; }

@@ -183,6 +183,8 @@ class X11Platform : public seam::Platform {
     return std::make_unique<X11Window>(*this, p, events);
   }
   seam::ScreenMetrics Screen() override;
+  // X starts programs with no show state of their own: nothing to apply.
+  void ApplyStartupShowState(seam::Window&) override {}
   bool WaitAndDispatch() override;
   seam::Shell& GetShell() override { return shell_; }
 
@@ -643,6 +645,11 @@ void X11Window::MoveTo(int left, int top) {
 }
 
 void X11Window::Show() {
+  // With no window manager (nobody redirects the root's children) the server applies
+  // each change itself, at once: nothing to wait for.
+  XWindowAttributes root{};
+  XGetWindowAttributes(dpy_, p_.root(), &root);
+  wait_for_manager_ = (root.all_event_masks & SubstructureRedirectMask) != 0;
   SetNormalHints();  // window managers place a new window where its hints say
   XMapRaised(dpy_, window_);
   XSync(dpy_, False);

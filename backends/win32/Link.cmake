@@ -1,0 +1,5 @@
+# How the program links on 32-bit Windows, read before any target is made: everything
+# static (the picture libraries, the C++ and C runtimes, winpthread), so SETUP.EXE
+# needs no DLL beyond those Windows ships.
+set(PICTURE_LIBS JPEG::JPEG GIF::GIF)
+set(RUNTIME_LINK_OPTIONS -static -static-libgcc -static-libstdc++ -s)

@@ -1,0 +1,348 @@
+// The window system of 32-bit Windows: layered popup windows with a colour key, the
+// system's own hit test and move loop, GDI painting from the framework's frame, and
+// the shell's ShellExecuteA.
+//
+// Colours: the framework's TColor is 0x00RRGGBB. In memory, on a little-endian machine,
+// that is the byte order blue, green, red, unused: exactly a 32-bit DIB's pixel, so
+// frames are copied as they are. A COLORREF (the colour key) is 0x00BBGGRR and is
+// converted here, at the seam, by ToColorRef.
+// The seam first: <windows.h> then defines macros over some of its names (CreateWindow,
+// the hit-test codes), which are taken back or agree in value.
+#include "Seam.h"
+
+#include <shellapi.h>
+#include <windows.h>
+#undef CreateWindow
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using seam::TColor;
+using seam::TPoint;
+
+COLORREF ToColorRef(TColor c) {
+  return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+// Mouse positions arrive as two signed 16-bit values in one parameter.
+TPoint PointOf(LPARAM lp) {
+  return {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+}
+
+class Win32Window;
+
+class Win32Shell : public seam::Shell {
+ public:
+  int Open(const seam::ShellRequest& r) override {
+    const auto text = [](const std::optional<std::string>& s) {
+      return s ? s->c_str() : static_cast<const char*>(nullptr);
+    };
+    HINSTANCE result = ::ShellExecuteA(reinterpret_cast<HWND>(r.owner), text(r.verb), text(r.file),
+                                       text(r.parameters), text(r.directory), r.show_command);
+    return static_cast<int>(reinterpret_cast<INT_PTR>(result));
+  }
+};
+
+class Win32Platform : public seam::Platform {
+ public:
+  std::unique_ptr<seam::Window> CreateWindow(const seam::WindowParams& p,
+                                             seam::WindowEvents& events) override;
+  seam::ScreenMetrics Screen() override {
+    seam::ScreenMetrics m;
+    m.width = GetSystemMetrics(SM_CXSCREEN);
+    m.height = GetSystemMetrics(SM_CYSCREEN);
+    m.virtual_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    HDC screen = GetDC(nullptr);
+    m.pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return m;
+  }
+  bool WaitAndDispatch() override {
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) return false;  // WM_QUIT, or no message queue at all
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+  }
+  void ApplyStartupShowState(seam::Window& main) override;
+  seam::Shell& GetShell() override { return shell_; }
+
+ private:
+  const char* ClassFor(const std::string& name);
+  std::map<std::string, std::string> classes_;
+  Win32Shell shell_;
+};
+
+class Win32Window : public seam::Window {
+ public:
+  Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events)
+      : hwnd_(hwnd), bounds_(p.bounds), color_(p.color), events_(events) {
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // The key applies from the start: a layered window is not drawn at all until its
+    // attributes are set.
+    SetLayeredWindowAttributes(hwnd_, ToColorRef(p.color_key.value_or(p.color)), 255,
+                               p.color_key ? LWA_COLORKEY : LWA_ALPHA);
+  }
+  ~Win32Window() override {
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    if (frame_dc_) DeleteDC(frame_dc_);
+    if (frame_) DeleteObject(frame_);
+    for (HICON icon : icons_)
+      if (icon) DestroyIcon(icon);
+  }
+
+  void SetLeft(int left) override {
+    bounds_.Left = left;
+    Apply();
+  }
+  void SetTop(int top) override {
+    bounds_.Top = top;
+    Apply();
+  }
+  void SetWidth(int width) override {
+    bounds_.Width = width;
+    Apply();
+  }
+  void SetHeight(int height) override {
+    bounds_.Height = height;
+    Apply();
+  }
+  void Show() override {
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+  }
+  void Hide() override { ShowWindow(hwnd_, SW_HIDE); }
+
+  void Present(const seam::TBitmap& frame) override {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = frame.Width;
+    info.bmiHeader.biHeight = -frame.Height;  // top row first, as the frame is
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return;
+    std::memcpy(bits, frame.Pixels.data(), frame.Pixels.size() * sizeof(TColor));
+    if (!frame_dc_) frame_dc_ = CreateCompatibleDC(nullptr);
+    SelectObject(frame_dc_, bitmap);
+    if (frame_) DeleteObject(frame_);
+    frame_ = bitmap;
+    frame_width_ = frame.Width;
+    frame_height_ = frame.Height;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    UpdateWindow(hwnd_);
+  }
+
+  void SetColorKey(TColor key, const std::optional<std::vector<seam::TRect>>&) override {
+    // The system keys every pixel itself: drawn or not, hit or not.
+    SetLayeredWindowAttributes(hwnd_, ToColorRef(key), 255, LWA_COLORKEY);
+  }
+  void SetCursor(seam::TCursor cursor) override {
+    cursor_ = cursor;
+    POINT at;
+    if (GetCursorPos(&at) && WindowFromPoint(at) == hwnd_) ::SetCursor(NativeCursor());
+  }
+  void SetIcon(const std::vector<seam::TIconImage>&) override {
+    // The same six images are the executable's icon group MAINICON: the system picks
+    // the sizes it shows from there.
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    const int sizes[2][2] = {{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+                             {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)}};
+    for (int i = 0; i < 2; ++i) {
+      icons_[i] = static_cast<HICON>(
+          LoadImageA(self, "MAINICON", IMAGE_ICON, sizes[i][0], sizes[i][1], LR_DEFAULTCOLOR));
+      if (icons_[i])
+        SendMessageA(hwnd_, WM_SETICON, i == 0 ? ICON_BIG : ICON_SMALL,
+                     reinterpret_cast<LPARAM>(icons_[i]));
+    }
+  }
+  void StartSystemMove() override {
+    ::ReleaseCapture();
+    SendMessageA(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
+  }
+  void ReleaseCapture() override {
+    if (GetCapture() == hwnd_) ::ReleaseCapture();
+  }
+  std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
+
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+ private:
+  // Each change of place or size is applied and painted before the next: the grow-in
+  // runs before the message loop, where nothing else would paint it.
+  void Apply() {
+    SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(hwnd_);
+  }
+  HCURSOR NativeCursor() const {
+    return LoadCursor(nullptr, cursor_ == seam::TCursor::crHandPoint ? IDC_HAND : IDC_ARROW);
+  }
+  void Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    if (frame_dc_) BitBlt(dc, 0, 0, frame_width_, frame_height_, frame_dc_, 0, 0, SRCCOPY);
+    // Beyond the frame lies the window's own colour, never the frame repeated.
+    HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
+    const RECT right{frame_width_, 0, client.right, client.bottom};
+    const RECT below{0, frame_height_, client.right, client.bottom};
+    if (right.left < right.right) FillRect(dc, &right, brush);
+    if (below.top < below.bottom) FillRect(dc, &below, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd_, &ps);
+  }
+  void Mouse(UINT msg, WPARAM wp, LPARAM lp) {
+    const TPoint client = PointOf(lp);
+    POINT p{client.X, client.Y};
+    ClientToScreen(hwnd_, &p);
+    const TPoint screen{p.x, p.y};
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        events_.MouseMove(screen, client);
+        return;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        SetCapture(hwnd_);  // the release comes here even off the window
+        events_.MouseDown(ButtonOf(msg), screen, client);
+        return;
+      default:
+        if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_)
+          ::ReleaseCapture();
+        events_.MouseUp(ButtonOf(msg), screen, client);
+    }
+  }
+  static seam::TMouseButton ButtonOf(UINT msg) {
+    switch (msg) {
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        return seam::TMouseButton::mbRight;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP:
+        return seam::TMouseButton::mbMiddle;
+      default:
+        return seam::TMouseButton::mbLeft;
+    }
+  }
+
+  HWND hwnd_;
+  seam::TRect bounds_;
+  TColor color_;
+  seam::WindowEvents& events_;
+  HDC frame_dc_ = nullptr;
+  HBITMAP frame_ = nullptr;
+  int frame_width_ = 0, frame_height_ = 0;
+  seam::TCursor cursor_ = seam::TCursor::crDefault;
+  HICON icons_[2] = {nullptr, nullptr};
+};
+
+LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCHITTEST: {
+      // The system's own answer first (inside a frameless window: the client area),
+      // then the form's rule; a caption answer makes the system run the move itself.
+      const LRESULT result = DefWindowProcA(hwnd_, msg, wp, lp);
+      return result == HTCLIENT ? events_.HitTest(PointOf(lp)) : result;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      Mouse(msg, wp, lp);
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        ::SetCursor(NativeCursor());
+        return TRUE;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // painting covers every pixel
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_MOVE: {
+      RECT r;
+      GetWindowRect(hwnd_, &r);
+      if (r.left != bounds_.Left || r.top != bounds_.Top) {
+        bounds_.Left = r.left;
+        bounds_.Top = r.top;
+        events_.Moved({r.left, r.top});
+      }
+      return 0;
+    }
+    case WM_CLOSE:
+      events_.CloseRequest();  // the form decides; the window goes when the form does
+      return 0;
+  }
+  return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return w ? w->OnMessage(msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+const char* Win32Platform::ClassFor(const std::string& name) {
+  auto it = classes_.find(name);
+  if (it != classes_.end()) return it->second.c_str();
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  WNDCLASSEXA c{};
+  c.cbSize = sizeof(c);
+  c.lpfnWndProc = WindowProc;
+  c.hInstance = self;
+  c.hIcon = LoadIconA(self, "MAINICON");
+  c.hCursor = nullptr;  // set on WM_SETCURSOR, from the control under the mouse
+  c.lpszClassName = name.c_str();
+  RegisterClassExA(&c);
+  return classes_.emplace(name, name).first->second.c_str();
+}
+
+std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowParams& p,
+                                                          seam::WindowEvents& events) {
+  // A frameless popup with a task-bar button; layered, so the colour key can apply.
+  HWND hwnd = CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name),
+                              p.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                              p.bounds.Left, p.bounds.Top, p.bounds.Width, p.bounds.Height, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!hwnd) throw std::runtime_error("cannot create a window");
+  return std::make_unique<Win32Window>(hwnd, p, events);
+}
+
+// How the process was started: maximised, the main window is maximised; minimised
+// without activation, the application is; any other way changes nothing.
+void Win32Platform::ApplyStartupShowState(seam::Window& main) {
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  GetStartupInfoA(&si);
+  if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return;
+  HWND hwnd = reinterpret_cast<HWND>(main.Handle());
+  if (si.wShowWindow == SW_SHOWMAXIMIZED)
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  else if (si.wShowWindow == SW_SHOWMINNOACTIVE)
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+}
+
+}  // namespace
+
+namespace seam {
+
+std::unique_ptr<Platform> OpenDefault(const std::string&, std::string&) {
+  return std::make_unique<Win32Platform>();
+}
+
+}  // namespace seam

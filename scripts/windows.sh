@@ -1,0 +1,40 @@
+#!/bin/sh
+# Cross-builds SETUP.EXE for 32-bit Windows (and the tests' stand-in installer) into a
+# build folder. libjpeg-turbo and giflib are built for Windows from Debian's own source
+# packages, once per build folder, into <folder>/deps.
+# Usage: scripts/windows.sh [build-folder]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$top/${1:-build-win}
+deps=$out/deps
+toolchain=$top/cmake/mingw-i686.cmake
+jobs=$(nproc)
+
+if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
+  echo "building libjpeg-turbo and giflib for Windows (once per build folder)"
+  rm -rf "$deps"
+  mkdir -p "$deps/src" "$deps/lib" "$deps/include"
+  (cd "$deps/src" && apt-get source -qq libjpeg-turbo giflib >/dev/null 2>&1) || {
+    echo "windows: apt-get source failed (is there a deb-src line? make deps adds one)" >&2
+    exit 1
+  }
+  jpeg_src=$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
+  gif_src=$(find "$deps/src" -maxdepth 1 -type d -name 'giflib-*' | head -1)
+  # libjpeg-turbo's cross build needs an explicit prefix; its SIMD code is left out.
+  cmake -S "$jpeg_src" -B "$deps/jpeg-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR="$deps/lib" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+  cmake --build "$deps/jpeg-build" -j"$jobs" >/dev/null
+  cmake --install "$deps/jpeg-build" >/dev/null
+  # giflib's library is a handful of C files; its makefile builds for the host only.
+  mkdir -p "$deps/gif-build"
+  for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize; do
+    i686-w64-mingw32-gcc-win32 -O2 -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o"
+  done
+  i686-w64-mingw32-ar rcs "$deps/lib/libgif.a" "$deps"/gif-build/*.o
+  cp "$gif_src/gif_lib.h" "$deps/include/"
+fi
+
+cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DSETUP_WINDOWS_DEPS="$deps" >/dev/null
+cmake --build "$out" -j"$jobs"

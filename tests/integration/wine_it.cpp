@@ -1,0 +1,119 @@
+// SETUP.EXE, the launcher built for 32-bit Windows, run under Wine on a private Xvfb:
+// what a user sees and what it starts, as on Linux. The program and the stand-in
+// installer come from the Windows build folder (WINDOWS_BUILD), the Wine prefix from
+// WINEPREFIX; without them these tests are skipped.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "Pictures.h"
+#include "harness.h"
+#include "res.h"
+
+using namespace it;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kInstallX = 233, kInstallY = 165;
+constexpr int kExitX = 233, kExitY = 219;
+constexpr int kLinkX = 234, kLinkY = 275;
+
+class WineIT : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("WINDOWS_BUILD");
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!build || !prefix) GTEST_SKIP() << "WINDOWS_BUILD and WINEPREFIX name no Windows build";
+    const fs::path b = build;
+    fs::copy_file(b / "SETUP.EXE", m.dir() / "SETUP.EXE");
+    fs::create_directories(m.dir() / "Setup");
+    fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "setup qrb.exe");
+    env = {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
+           "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()};
+  }
+  void TearDown() override {
+    // Ends the stand-in installers and everything else of this server's Wine session.
+    if (!env.empty())
+      std::system(("WINEPREFIX=" + std::string(std::getenv("WINEPREFIX")) +
+                   " wineserver -k >/dev/null 2>&1")
+                      .c_str());
+  }
+
+  // The mapped top-level window titled "Setup" at the given size.
+  Window FindShown(int width, int height) {
+    Display* d = x.dpy();
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XTextProperty name{};
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+      if (XGetWMName(d, kids[i], &name) && name.value) {
+        if (std::string(reinterpret_cast<char*>(name.value)) == "Setup" && a.width == width &&
+            a.height == height)
+          found = kids[i];
+        XFree(name.value);
+      }
+    }
+    if (kids) XFree(kids);
+    return found;
+  }
+  Geometry Where(Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(x.dpy(), w, &a);
+    return {a.x, a.y, a.width, a.height};
+  }
+
+  XServer x;
+  Medium m{false};
+  std::vector<std::string> env;
+};
+
+}  // namespace
+
+TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsAndExits) {
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s))
+      << "no launcher at full size: " << p.Stderr();
+  EXPECT_EQ(Where(w), (Geometry{279, 237, 466, 293}));
+
+  std::this_thread::sleep_for(300ms);
+  const auto shot = Grab(x.dpy(), 279, 237, 466, 293);
+  vcl::TJPEGImage art(res::background_jpg);
+  int differing = 0;
+  for (int y = 0; y < 293; ++y)
+    for (int xx = 0; xx < 466; ++xx)
+      differing += shot[std::size_t(y) * 466 + std::size_t(xx)] != art.Bitmap().At(xx, y);
+  EXPECT_EQ(differing, 0) << "pixels on screen that are not the artwork's";
+
+  // Install, twice: each click starts the installer from the medium's root.
+  ClickAt(x, 279 + kInstallX, 237 + kInstallY);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  ClickAt(x, 279 + kInstallX, 237 + kInstallY);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 2; }, 20s));
+  const std::string line = m.InstallerLog()[0];
+  EXPECT_NE(line.find(m.dir().filename().string() + " cmd="), std::string::npos) << line;
+
+  // The web address goes to the desktop's opener, through Wine's browser bridge.
+  ClickAt(x, 279 + kLinkX, 237 + kLinkY);
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  if (!m.OpenerLog().empty()) {
+    EXPECT_EQ(m.OpenerLog()[0], "http://www.example.com/");
+  }
+
+  // The band moves the window by the pointer's travel: the system's own move.
+  Drag(x, 1, 279 + 300, 237 + 20, 279 + 300 + 60, 237 + 20 + 35);
+  EXPECT_TRUE(WaitFor([&] { return Where(w).x == 339; }, 3000ms)) << ToString(Where(w));
+  EXPECT_EQ(Where(w), (Geometry{339, 272, 466, 293}));
+
+  ClickAt(x, 339 + kExitX, 272 + kExitY);
+  EXPECT_EQ(p.Wait(20s), 0);
+}
