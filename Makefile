@@ -3,15 +3,23 @@
 # building; this file only names the steps.
 BUILD ?= build
 SANITIZED ?= build-sanitized
+WINDOWS_BUILD ?= build-win
+# make run PLATFORM=windows shows SETUP.EXE under Wine instead.
+PLATFORM ?= linux
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build deps bench fuzz clean
+.PHONY: run test build windows deps bench fuzz clean
 
+ifeq ($(PLATFORM),windows)
+run: windows
+	@./scripts/run.sh $(WINDOWS_BUILD) windows
+else
 run: build
 	@./scripts/run.sh $(BUILD)
+endif
 
 test: build
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DSETUP_SANITIZE=ON >/dev/null
@@ -20,8 +28,15 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure
 	@echo "== tests, AddressSanitizer and UndefinedBehaviorSanitizer build"
 	@cd $(SANITIZED) && ctest --output-on-failure
+	@echo "== SETUP.EXE, cross-built, under Wine"
+	@./scripts/windows.sh $(WINDOWS_BUILD)
+	@./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD)
 	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
 	@./scripts/fuzz.sh 20
+
+# SETUP.EXE for 32-bit Windows, cross-built into $(WINDOWS_BUILD).
+windows: deps
+	@./scripts/windows.sh $(WINDOWS_BUILD)
 
 # A long fuzzing campaign of each picture reader: FUZZ_SECONDS each.
 fuzz: deps
@@ -38,4 +53,4 @@ deps:
 	@./scripts/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) build-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz

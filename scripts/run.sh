@@ -1,23 +1,38 @@
 #!/bin/sh
 # Starts the launcher from a demo medium: a folder holding the launcher and a
 # stand-in installer "Setup/setup qrb.exe" that says it ran. Without a display the
-# launcher runs on a private X server, and a screenshot of it is saved.
+# launcher runs on a private X server, and a screenshot of it is saved. With
+# "windows" as second argument it is SETUP.EXE of a Windows build folder, under Wine.
+# Usage: scripts/run.sh [build-folder] [linux|windows]
 set -eu
 build=${1:-build}
+platform=${2:-linux}
 top=$(cd "$(dirname "$0")/.." && pwd)
 medium="$top/$build/medium"
 mkdir -p "$medium/Setup"
-cp "$top/$build/SETUP" "$medium/SETUP"
-cat > "$medium/Setup/setup qrb.exe" <<'SH'
+if [ "$platform" = windows ]; then
+  WINEPREFIX=$("$top/scripts/wine-prefix.sh" "$build")
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  cp "$top/$build/SETUP.EXE" "$medium/SETUP.EXE"
+  cp "$top/$build/stand_in_installer.exe" "$medium/Setup/setup qrb.exe"
+  set -- wine SETUP.EXE
+  find_window() { xdotool search --onlyvisible --name '^Setup$' 2>/dev/null | head -n 1; }
+  echo "the stand-in installer notes each start in $medium/installer.log"
+else
+  cp "$top/$build/SETUP" "$medium/SETUP"
+  cat > "$medium/Setup/setup qrb.exe" <<'SH'
 #!/bin/sh
 echo "setup qrb.exe: the stand-in installer ran in $(pwd)"
 SH
-chmod +x "$medium/Setup/setup qrb.exe"
+  chmod +x "$medium/Setup/setup qrb.exe"
+  set -- ./SETUP
+  find_window() { xdotool search --all --pid "$launcher" --onlyvisible --classname frm_utama 2>/dev/null | head -n 1; }
+fi
 cd "$medium"
 
 if [ -n "${DISPLAY:-}" ]; then
-  echo "launcher: $medium/SETUP (close it with its exit button)"
-  exec ./SETUP
+  echo "launcher: $medium/${2:-$1} (close it with its exit button)"
+  exec "$@"
 fi
 
 # No display: a private Xvfb, the launcher on it, a screenshot once it stands at full size.
@@ -28,12 +43,12 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-./SETUP &
+"$@" &
 launcher=$!
 window=""
-for _ in $(seq 50); do
-  window=$(xdotool search --all --pid "$launcher" --onlyvisible --classname frm_utama 2>/dev/null | head -n 1) || true
-  if [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Width: 466'; then break; fi
+for _ in $(seq 300); do
+  window=$(find_window) || true
+  if [ -n "$window" ] && [ "$(xwininfo -id "$window" | grep -cE 'Width: 466|Height: 293')" = 2 ]; then break; fi
   sleep 0.1
 done
 shot="$top/$build/shot.png"

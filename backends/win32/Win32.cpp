@@ -6,12 +6,14 @@
 // that is the byte order blue, green, red, unused: exactly a 32-bit DIB's pixel, so
 // frames are copied as they are. A COLORREF (the colour key) is 0x00BBGGRR and is
 // converted here, at the seam, by ToColorRef.
+
 // The seam first: <windows.h> then defines macros over some of its names (CreateWindow,
 // the hit-test codes), which are taken back or agree in value.
 #include "Seam.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <shellapi.h>
 #undef CreateWindow
 
 #include <cstring>
