@@ -332,6 +332,19 @@ void Win32Platform::ApplyStartupShowState(seam::Window& main) {
   si.cb = sizeof(si);
   GetStartupInfoA(&si);
   if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return;
+  if (si.wShowWindow != SW_SHOWMAXIMIZED && si.wShowWindow != SW_SHOWMINNOACTIVE) return;
+  // What the grow-in left queued is handled first, as the message loop would: the
+  // window system's own notes of those changes must not arrive after the new state
+  // and undo it.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
   HWND hwnd = reinterpret_cast<HWND>(main.Handle());
   if (si.wShowWindow == SW_SHOWMAXIMIZED)
     ShowWindow(hwnd, SW_SHOWMAXIMIZED);

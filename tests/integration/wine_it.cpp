@@ -33,6 +33,7 @@ class WineIT : public ::testing::Test {
     fs::copy_file(b / "SETUP.EXE", m.dir() / "SETUP.EXE");
     fs::create_directories(m.dir() / "Setup");
     fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "setup qrb.exe");
+    fs::copy_file(b / "window_probe.exe", m.dir() / "window_probe.exe");
     env = {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
            "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()};
   }
@@ -64,6 +65,20 @@ class WineIT : public ::testing::Test {
     }
     if (kids) XFree(kids);
     return found;
+  }
+  // The launcher's window as Windows sees it: "zoomed=Z iconic=I visible=V x y w h".
+  std::string WindowsState() {
+    std::string cmd = "cd '" + m.dir().string() + "' && env";
+    for (const std::string& e : env) cmd += " '" + e + "'";
+    cmd += " wine window_probe.exe state 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
   }
   Geometry Where(Window w) {
     XWindowAttributes a;
@@ -116,4 +131,29 @@ TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsA
 
   ClickAt(x, 339 + kExitX, 272 + kExitY);
   EXPECT_EQ(p.Wait(20s), 0);
+}
+
+// Started as a shortcut set to "maximised" starts it, the launcher is maximised; started
+// minimised without activation, it is minimised; any other show state changes nothing.
+TEST_F(WineIT, TheShowStateItWasStartedWithIsAppliedOnceItStands) {
+  const struct {
+    int show;
+    const char* want;
+  } cases[] = {
+      {3, "zoomed=1 iconic=0 visible=1 0 0 1024 768"},          // SW_SHOWMAXIMIZED
+      {7, "zoomed=0 iconic=1 visible=1 -32000 -32000 160 24"},  // SW_SHOWMINNOACTIVE
+      {2, "zoomed=0 iconic=0 visible=1 279 237 466 293"},       // SW_SHOWMINIMIZED
+      {1, "zoomed=0 iconic=0 visible=1 279 237 466 293"},       // SW_SHOWNORMAL
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("show state " + std::to_string(c.show));
+    Process p({"wine", "window_probe.exe", "run", std::to_string(c.show), "SETUP.EXE"}, m.dir(),
+              env);
+    std::string state;
+    EXPECT_TRUE(WaitFor([&] { return (state = WindowsState()) == c.want; }, 30s)) << state;
+    std::system(
+        ("WINEPREFIX=" + std::string(std::getenv("WINEPREFIX")) + " wineserver -k >/dev/null 2>&1")
+            .c_str());
+    p.Wait(10s);
+  }
 }
