@@ -27,26 +27,49 @@ class WineIT : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* build = std::getenv("WINDOWS_BUILD");
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (!build || !prefix) GTEST_SKIP() << "WINDOWS_BUILD and WINEPREFIX name no Windows build";
+    const char* shared_prefix = std::getenv("WINEPREFIX");
+    if (!build || !shared_prefix)
+      GTEST_SKIP() << "WINDOWS_BUILD and WINEPREFIX name no Windows build";
+    prefix = shared_prefix;
     const fs::path b = build;
     fs::copy_file(b / "SETUP.EXE", m.dir() / "SETUP.EXE");
     fs::create_directories(m.dir() / "Setup");
     fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "setup qrb.exe");
     fs::copy_file(b / "window_probe.exe", m.dir() / "window_probe.exe");
-    env = {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
+    UsePrefix(prefix);
+  }
+  void TearDown() override { EndWine(); }
+  void UsePrefix(const fs::path& p) {
+    prefix = p;
+    env = {"DISPLAY=" + x.name(), "WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
            "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()};
   }
-  void TearDown() override {
-    // Ends the stand-in installers and everything else of this server's Wine session.
+  // Ends the stand-in installers and everything else of the Wine session.
+  void EndWine() {
     if (!env.empty())
-      std::system(("WINEPREFIX=" + std::string(std::getenv("WINEPREFIX")) +
-                   " wineserver -k >/dev/null 2>&1")
-                      .c_str());
+      std::system(("WINEPREFIX='" + prefix.string() + "' wineserver -k >/dev/null 2>&1").c_str());
   }
-
-  // The mapped top-level window titled "Setup" at the given size.
-  Window FindShown(int width, int height) {
+  // Runs a command of the Wine session in the medium folder; its standard output.
+  std::string Output(const std::string& command) {
+    std::string cmd = "cd '" + m.dir().string() + "' && env";
+    for (const std::string& e : env) cmd += " '" + e + "'";
+    cmd += " " + command + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  }
+  // The launcher's window as Windows sees it: "zoomed=Z iconic=I visible=V x y w h".
+  std::string WindowsState() {
+    std::string out = Output("wine window_probe.exe state");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // The mapped top-level window titled `title` at the given size.
+  Window FindTitled(const std::string& title, int width, int height) {
     Display* d = x.dpy();
     Window root, parent, *kids = nullptr;
     unsigned n = 0;
@@ -57,7 +80,7 @@ class WineIT : public ::testing::Test {
       XWindowAttributes a;
       if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
       if (XGetWMName(d, kids[i], &name) && name.value) {
-        if (std::string(reinterpret_cast<char*>(name.value)) == "Setup" && a.width == width &&
+        if (std::string(reinterpret_cast<char*>(name.value)) == title && a.width == width &&
             a.height == height)
           found = kids[i];
         XFree(name.value);
@@ -66,20 +89,7 @@ class WineIT : public ::testing::Test {
     if (kids) XFree(kids);
     return found;
   }
-  // The launcher's window as Windows sees it: "zoomed=Z iconic=I visible=V x y w h".
-  std::string WindowsState() {
-    std::string cmd = "cd '" + m.dir().string() + "' && env";
-    for (const std::string& e : env) cmd += " '" + e + "'";
-    cmd += " wine window_probe.exe state 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (std::fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
+  Window FindShown(int width, int height) { return FindTitled("Setup", width, height); }
   Geometry Where(Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(x.dpy(), w, &a);
@@ -88,6 +98,7 @@ class WineIT : public ::testing::Test {
 
   XServer x;
   Medium m{false};
+  fs::path prefix;
   std::vector<std::string> env;
 };
 
@@ -156,4 +167,46 @@ TEST_F(WineIT, TheShowStateItWasStartedWithIsAppliedOnceItStands) {
             .c_str());
     p.Wait(10s);
   }
+}
+
+// Windows set to 120 pixels per inch: the program declares itself DPI-aware, so Windows
+// does not stretch its bitmap; the framework scales layout and artwork itself.
+TEST_F(WineIT, At120PixelsPerInchLayoutAndArtworkScaleTogether) {
+  const fs::path own = m.dir() / "prefix";  // the setting must not reach other tests
+  fs::copy(prefix, own, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  UsePrefix(own);
+  Output("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 120 /f");
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  std::string state;
+  EXPECT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 225 203 574 361"; },
+      60s))
+      << state;
+  ASSERT_NE(FindShown(574, 361), 0u);
+  // Near the right end of the painted, scaled install button: still the hot spot.
+  std::this_thread::sleep_for(300ms);
+  const auto px = Grab(x.dpy(), 225 + 209 + 150, 203 + 180 + 23, 1, 1);
+  const int r = (px[0] >> 16) & 0xFF, gr = (px[0] >> 8) & 0xFF, b = px[0] & 0xFF;
+  EXPECT_TRUE(gr > r + 40 && gr > b + 40) << std::hex << px[0] << ": not the green button";
+  ClickAt(x, 225 + 209 + 150, 203 + 180 + 23);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+}
+
+// The title is the executable's own name up to its first dot; the window carries the
+// icon, and the file its version resource.
+TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
+  fs::rename(m.dir() / "SETUP.EXE", m.dir() / "LAUNCH.EXE");
+  Process p({"wine", "LAUNCH.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindTitled("Launch", 466, 293)) != 0; }, 60s));
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(x.dpy(), w, XInternAtom(x.dpy(), "_NET_WM_ICON", False), 0, 1 << 20, False,
+                     XA_CARDINAL, &type, &format, &n, &after, &data);
+  EXPECT_GT(n, 2u + 16 * 16) << "no icon on the window";
+  if (data) XFree(data);
+  EXPECT_EQ(Output("wine window_probe.exe version LAUNCH.EXE"),
+            "ProductName=QRB - Quick Report Builder\r\nFileDescription=Setup\r\n");
 }

@@ -5,11 +5,14 @@
 //                                  returns its exit code
 //   window_probe state             prints the launcher window's state and bounds:
 //                                  "zoomed=Z iconic=I visible=V left top width height"
+//   window_probe version FILE      prints FILE's product name and file description
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "run") == 0) {
@@ -33,6 +36,21 @@ int main(int argc, char** argv) {
     std::printf("zoomed=%d iconic=%d visible=%d %ld %ld %ld %ld\n", IsZoomed(w) ? 1 : 0,
                 IsIconic(w) ? 1 : 0, IsWindowVisible(w) ? 1 : 0, r.left, r.top, r.right - r.left,
                 r.bottom - r.top);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "version") == 0) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(argv[2], &ignored);
+    if (!size) return 1;
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoA(argv[2], 0, size, data.data())) return 1;
+    for (const char* key : {"ProductName", "FileDescription"}) {
+      char* value = nullptr;
+      UINT length = 0;
+      const std::string path = std::string("\\StringFileInfo\\040904B0\\") + key;
+      if (VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+        std::printf("%s=%s\n", key, value);
+    }
     return 0;
   }
   return 2;
