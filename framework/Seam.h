@@ -45,7 +45,9 @@ struct WindowParams {
   std::string class_name;
 };
 
-// One native top-level window, frameless, created hidden. Each setter is one native call.
+// One native top-level window, frameless, created hidden. Each setter is one native call,
+// and its change stands applied and painted when it returns: the grow-in makes all its
+// changes before the message loop runs, where nothing else would paint them.
 class Window {
  public:
   virtual ~Window() = default;

@@ -16,25 +16,6 @@ struct Seen {
   bool mapped = false;  // the map event, at the geometry then in force
 };
 
-// The sizes and positions the grow-in must pass through on a 1024 x 768 screen, one
-// entry per changed value, in the order height, width, left, top.
-std::vector<Geometry> ExpectedSteps() {
-  std::vector<Geometry> out;
-  Geometry g{493, 374, 38, 19};
-  while (!(g.width == 466 && g.height == 293)) {
-    const auto change = [&](int& field, int value) {
-      if (field == value) return;
-      field = value;
-      out.push_back(g);
-    };
-    change(g.height, std::min(g.height + 2, 293));
-    change(g.width, std::min(g.width + 4, 466));
-    change(g.x, (1024 - g.width) / 2);
-    change(g.y, (768 - g.height) / 2);
-  }
-  return out;
-}
-
 }  // namespace
 
 TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFullSize) {
@@ -76,7 +57,7 @@ TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFull
   ASSERT_TRUE(seen[5].mapped) << "first mapped at 38 x 19, centred";
   EXPECT_EQ(seen[5].at, (Geometry{493, 374, 38, 19}));
 
-  const std::vector<Geometry> want = ExpectedSteps();
+  const std::vector<Geometry> want = GrowInSteps(1024, 768);
   ASSERT_EQ(want.size(), 107u * 4 + 30 * 2);
   std::vector<Geometry> got;
   for (std::size_t i = 6; i < seen.size(); ++i) got.push_back(seen[i].at);

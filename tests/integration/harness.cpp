@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -356,6 +357,23 @@ void Drag(const XServer& x, int button, int x0, int y0, int x1, int y1) {
   args += " sleep 0.1 mouseup " + std::to_string(button);
   Xdo(x, args);
   std::this_thread::sleep_for(200ms);
+}
+
+std::vector<Geometry> GrowInSteps(int screen_width, int screen_height) {
+  std::vector<Geometry> out;
+  Geometry g{(screen_width - 38) / 2, (screen_height - 19) / 2, 38, 19};
+  while (!(g.width == 466 && g.height == 293)) {
+    const auto change = [&](int& field, int value) {
+      if (field == value) return;
+      field = value;
+      out.push_back(g);
+    };
+    change(g.height, std::min(g.height + 2, 293));
+    change(g.width, std::min(g.width + 4, 466));
+    change(g.x, (screen_width - g.width) / 2);
+    change(g.y, (screen_height - g.height) / 2);
+  }
+  return out;
 }
 
 std::vector<std::uint32_t> Grab(Display* dpy, int x, int y, int w, int h) {

@@ -128,6 +128,11 @@ void ClickAt(const XServer& x, int px, int py);
 // Presses `button` at (x0, y0), moves in small steps to (x1, y1), releases.
 void Drag(const XServer& x, int button, int x0, int y0, int x1, int y1);
 
+// The sizes and positions the grow-in passes through on a screen of the given size,
+// one entry per changed value, in the order height, width, left, top, from the first
+// map at 38 x 19 to full size.
+std::vector<Geometry> GrowInSteps(int screen_width, int screen_height);
+
 // The pixels of a root area as 0x00RRGGBB.
 std::vector<std::uint32_t> Grab(Display* dpy, int x, int y, int w, int h);
 

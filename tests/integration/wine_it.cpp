@@ -210,3 +210,43 @@ TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
   EXPECT_EQ(Output("wine window_probe.exe version LAUNCH.EXE"),
             "ProductName=QRB - Quick Report Builder\r\nFileDescription=Setup\r\n");
 }
+
+// The grow-in runs before the message loop: every change of bounds is applied before the
+// next, from a tiny first map at the screen's centre to full size, as on X11.
+TEST_F(WineIT, TheGrowInPassesThroughEveryStepFromATinyFirstMap) {
+  Display* d = x.dpy();
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  XSync(d, False);
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  // The launcher's X window is the one made at the launcher's designed place and size.
+  Window launcher = 0;
+  std::optional<Geometry> mapped;
+  std::vector<Geometry> after_map;
+  Geometry at;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(mapped && !after_map.empty() && after_map.back() == Geometry{279, 237, 466, 293})) {
+    if (!XPending(d)) {
+      std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == CreateNotify && !launcher && e.xcreatewindow.width == 466 &&
+        e.xcreatewindow.height == 293) {
+      launcher = e.xcreatewindow.window;
+      at = {e.xcreatewindow.x, e.xcreatewindow.y, 466, 293};
+    } else if (e.type == ConfigureNotify && e.xconfigure.window == launcher) {
+      at = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+      if (mapped) after_map.push_back(at);
+    } else if (e.type == MapNotify && e.xmap.window == launcher && !mapped) {
+      mapped = at;
+    }
+  }
+  ASSERT_TRUE(mapped) << "the launcher's window was not mapped";
+  EXPECT_EQ(*mapped, (Geometry{493, 374, 38, 19}));
+  const std::vector<Geometry> want = GrowInSteps(1024, 768);
+  ASSERT_EQ(after_map.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(after_map[i], want[i]) << "configure " << i;
+}
