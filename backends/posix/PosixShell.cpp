@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cctype>
@@ -77,8 +78,14 @@ int SpawnDetached(const std::vector<std::string>& args, const std::string& direc
     // started with: every signal at its default, none blocked.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
+    // The C library keeps the signals it uses itself (32 and 33 with glibc) from
+    // sigaction, yet they may come ignored from whoever started the launcher (make
+    // does that): the kernel's own call sets them. An all-zero kernel sigaction is the
+    // default action with no flags and an empty mask, whatever its field order.
+    const unsigned long kernel_default[4] = {};
     for (int s = 1; s < NSIG; ++s)
-      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
+      if (s != SIGKILL && s != SIGSTOP && sigaction(s, &dfl, nullptr) != 0)
+        syscall(SYS_rt_sigaction, s, kernel_default, nullptr, 8);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
