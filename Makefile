@@ -43,7 +43,8 @@ fuzz: deps
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
-	@./bench/bench.sh $(BUILD)
+	@./scripts/windows.sh $(WINDOWS_BUILD)
+	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

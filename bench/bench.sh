@@ -3,6 +3,9 @@
 # Xvfb, side by side in one run with feh showing the same JPEG frameless, and with a
 # minimal Xlib client doing the same 137 grow-in steps. Prints medians and ratios.
 # A second launcher binary (another build of it) may be measured in the same run.
+# With a Windows build folder in WINDOWS_BUILD (holding SETUP.EXE), a Windows section
+# follows: under Wine, start to full size side by side with a minimal Win32 program doing
+# the same 137 steps, and the size of SETUP.EXE. Wine figures are not Windows figures.
 # Usage: bench/bench.sh [build-folder] [rounds] [idle-seconds] [other-SETUP]
 set -eu
 build=${1:-build}
@@ -60,4 +63,26 @@ if [ -n "$other" ]; then
   printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms" "$s_full" "$o_full" "$(echo "$s_full / $o_full" | bc -l)"
   printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$s_rss" "$o_rss" "$(echo "$s_rss / $o_rss" | bc -l)"
   printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms" "$s_idle" "$o_idle"
+fi
+
+windows=${WINDOWS_BUILD:+$top/$WINDOWS_BUILD}
+if [ -n "$windows" ] && [ -f "$windows/SETUP.EXE" ]; then
+  WINEPREFIX=$("$top/scripts/wine-prefix.sh" "$WINDOWS_BUILD")
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  cp "$windows/SETUP.EXE" "$windows/grow_ref_win.exe" "$medium/"
+  wineserver -p  # one Wine session for every round, as on a running Windows desktop
+  for i in $(seq 0 "$rounds"); do
+    for who in setup_exe ref_exe; do
+      case $who in
+        setup_exe) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i 1 wine SETUP.EXE) ;;
+        ref_exe) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i 0 wine grow_ref_win.exe) ;;
+      esac
+      [ "$i" -gt 0 ] && echo "$line" >> "$out/$who"
+    done
+  done
+  wineserver -k
+  w_full=$(col setup_exe 2); wr_full=$(col ref_exe 2)
+  printf '\n%-34s %10s %10s %10s\n' "under Wine, median of $rounds rounds" "SETUP.EXE" "Win32 ref" "ratio"
+  printf '%-34s %10s %10s %10.2f\n' "start to full size, ms" "$w_full" "$wr_full" "$(echo "$w_full / $wr_full" | bc -l)"
+  printf '%-34s %10s\n' "SETUP.EXE, bytes" "$(stat -c %s "$windows/SETUP.EXE")"
 fi

@@ -335,6 +335,10 @@ std::string TApplication::MessagePrefix() const {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  if (platform_) {
+    platform_->ReportError(MessagePrefix(), e.what());
+    return;
+  }
   std::fprintf(stderr, "%s: %s\n", MessagePrefix().c_str(), e.what());
 }
 

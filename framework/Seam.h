@@ -110,6 +110,9 @@ class Platform {
   // connection ends the process with a message).
   virtual bool WaitAndDispatch() = 0;
   virtual Shell& GetShell() = 0;
+  // Tells the user of an error, each message starting with `program`: on standard error,
+  // and where programs have no console (Windows), in a message box as well.
+  virtual void ReportError(const std::string& program, const std::string& message) = 0;
 };
 
 // Opens the window system the program was built for; on failure returns nullptr and

@@ -1,5 +1,6 @@
 #include "Fake.h"
 
+#include <cstdio>
 #include <string>
 
 namespace fake {
@@ -18,6 +19,11 @@ std::vector<std::string> Log::Since(std::size_t from, const std::string& prefix)
   for (std::size_t i = from; i < calls.size(); ++i)
     if (calls[i].compare(0, prefix.size(), prefix) == 0) out.push_back(calls[i]);
   return out;
+}
+
+void Platform::ReportError(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  log.Add("ReportError " + program + ": " + message);
 }
 
 void Platform::ApplyStartupShowState(seam::Window& main) {

@@ -102,6 +102,7 @@ class Platform : public seam::Platform {
                                              seam::WindowEvents& events) override;
   seam::ScreenMetrics Screen() override;
   void ApplyStartupShowState(seam::Window& main) override;
+  void ReportError(const std::string& program, const std::string& message) override;
   // Runs the next injected event; false when none is left.
   bool WaitAndDispatch() override;
   seam::Shell& GetShell() override { return shell_; }

@@ -16,6 +16,7 @@
 #include <shellapi.h>
 #undef CreateWindow
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -36,6 +37,19 @@ TPoint PointOf(LPARAM lp) {
 }
 
 class Win32Window;
+
+// The button release that ends a move begun with another button than the left.
+UINT move_release = 0;
+
+LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
+  auto* msg = reinterpret_cast<MSG*>(lp);
+  constexpr int kMoveSizeLoop = 4;  // MSGF_SIZE: the system's move and size loop
+  if (code == kMoveSizeLoop && msg &&
+      (msg->message == move_release ||
+       msg->message == move_release - WM_RBUTTONUP + WM_NCRBUTTONUP))
+    msg->message = WM_LBUTTONUP;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
 
 class Win32Shell : public seam::Shell {
  public:
@@ -73,6 +87,13 @@ class Win32Platform : public seam::Platform {
     return true;
   }
   void ApplyStartupShowState(seam::Window& main) override;
+  // A program without a console: the message goes to standard error for whoever
+  // captures it, and to a message box for the user.
+  void ReportError(const std::string& program, const std::string& message) override {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    std::fflush(stderr);
+    MessageBoxA(nullptr, message.c_str(), program.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  }
   seam::Shell& GetShell() override { return shell_; }
 
  private:
@@ -168,8 +189,25 @@ class Win32Window : public seam::Window {
     }
   }
   void StartSystemMove() override {
+    // The system's move loop ends when the left button goes up. Started by another
+    // button it would go on after that button is released, the window stuck to the
+    // pointer until some later left click: the loop is shown that button's release as
+    // a left one, so the move ends where the user lets go.
+    UINT release = 0;
+    if (GetKeyState(VK_LBUTTON) >= 0) {
+      if (GetKeyState(VK_RBUTTON) < 0)
+        release = WM_RBUTTONUP;
+      else if (GetKeyState(VK_MBUTTON) < 0)
+        release = WM_MBUTTONUP;
+    }
+    HHOOK hook = nullptr;
+    if (release) {
+      move_release = release;
+      hook = SetWindowsHookExA(WH_MSGFILTER, EndMoveOnRelease, nullptr, GetCurrentThreadId());
+    }
     ::ReleaseCapture();
     SendMessageA(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
+    if (hook) UnhookWindowsHookEx(hook);
   }
   void ReleaseCapture() override {
     if (GetCapture() == hwnd_) ::ReleaseCapture();

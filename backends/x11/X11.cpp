@@ -183,6 +183,9 @@ class X11Platform : public seam::Platform {
     return std::make_unique<X11Window>(*this, p, events);
   }
   seam::ScreenMetrics Screen() override;
+  void ReportError(const std::string& program, const std::string& message) override {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  }
   // X starts programs with no show state of their own: nothing to apply.
   void ApplyStartupShowState(seam::Window&) override {}
   bool WaitAndDispatch() override;

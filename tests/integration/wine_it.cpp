@@ -6,8 +6,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "Pictures.h"
@@ -68,32 +70,49 @@ class WineIT : public ::testing::Test {
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
   }
-  // The mapped top-level window titled `title` at the given size.
+  // The mapped top-level window titled `title` at the given size (under a window
+  // manager, inside the frame it was reparented into).
   Window FindTitled(const std::string& title, int width, int height) {
     Display* d = x.dpy();
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      XTextProperty name{};
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-      if (XGetWMName(d, kids[i], &name) && name.value) {
-        if (std::string(reinterpret_cast<char*>(name.value)) == title && a.width == width &&
-            a.height == height)
-          found = kids[i];
-        XFree(name.value);
+    std::function<Window(Window, int)> search = [&](Window parent_window, int depth) -> Window {
+      Window root, parent, *kids = nullptr;
+      unsigned n = 0;
+      Window found = 0;
+      if (!XQueryTree(d, parent_window, &root, &parent, &kids, &n)) return 0;
+      for (unsigned i = 0; i < n && !found; ++i) {
+        XTextProperty name{};
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+        if (XGetWMName(d, kids[i], &name) && name.value) {
+          if (std::string(reinterpret_cast<char*>(name.value)) == title && a.width == width &&
+              a.height == height)
+            found = kids[i];
+          XFree(name.value);
+        }
+        if (!found && depth < 1) found = search(kids[i], depth + 1);
       }
-    }
-    if (kids) XFree(kids);
-    return found;
+      if (kids) XFree(kids);
+      return found;
+    };
+    return search(DefaultRootWindow(d), 0);
   }
   Window FindShown(int width, int height) { return FindTitled("Setup", width, height); }
   Geometry Where(Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(x.dpy(), w, &a);
     return {a.x, a.y, a.width, a.height};
+  }
+
+  // The pointer's picture where the pointer now is, with its hot spot.
+  std::vector<unsigned long> CursorAt(int px, int py) {
+    Xdo(x, "mousemove " + std::to_string(px) + " " + std::to_string(py));
+    std::this_thread::sleep_for(300ms);
+    XFixesCursorImage* c = XFixesGetCursorImage(x.dpy());
+    std::vector<unsigned long> out(c->pixels, c->pixels + std::size_t(c->width) * c->height);
+    out.push_back(c->xhot);
+    out.push_back(c->yhot);
+    XFree(c);
+    return out;
   }
 
   XServer x;
@@ -142,7 +161,97 @@ TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsA
 
   ClickAt(x, 339 + kExitX, 272 + kExitY);
   EXPECT_EQ(p.Wait(20s), 0);
+  // The installers it started run on without it.
+  EXPECT_EQ(std::system("pgrep -f 'setup qrb.exe' >/dev/null"), 0) << "the installers ended too";
 }
+
+TEST_F(WineIT, WithNoSetupFolderAClickOnInstallChangesNothing) {
+  fs::remove_all(m.dir() / "Setup");
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s));
+  const auto shown = [&] {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0, count = 0;
+    XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      count += XGetWindowAttributes(x.dpy(), kids[i], &a) && a.map_state == IsViewable;
+    }
+    if (kids) XFree(kids);
+    return count;
+  };
+  const unsigned before = shown();
+  ClickAt(x, 279 + kInstallX, 237 + kInstallY);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(shown(), before) << "a window (an error box?) appeared";
+  EXPECT_EQ(Where(w), (Geometry{279, 237, 466, 293}));
+  ClickAt(x, 279 + kExitX, 237 + kExitY);
+  EXPECT_EQ(p.Wait(20s), 0);
+}
+
+TEST_F(WineIT, TheHandIsShownOverTheHotSpotsAndTheLinkOnly) {
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  ASSERT_TRUE(WaitFor([&] { return FindShown(466, 293) != 0; }, 60s));
+  const auto background = CursorAt(279 + 80, 237 + 180);
+  const auto install = CursorAt(279 + kInstallX, 237 + kInstallY);
+  EXPECT_NE(install, background);
+  EXPECT_EQ(CursorAt(279 + kExitX, 237 + kExitY), install);
+  EXPECT_EQ(CursorAt(279 + kLinkX, 237 + kLinkY), install);
+  EXPECT_EQ(CursorAt(279 + 80, 237 + 180), background) << "the hand stayed";
+}
+
+// The top band (left button) and the background (right button) hand the window to the
+// system's move, bare and under a window manager.
+class WineDragIT : public WineIT, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WineDragIT, BandAndBackgroundMoveTheWindowByThePointersTravel) {
+  if (GetParam()) x.StartWindowManager();
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s));
+  // Under a window manager the X window is reparented: read its place on the root.
+  const auto at = [&] {
+    Window child;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(x.dpy(), w, DefaultRootWindow(x.dpy()), 0, 0, &rx, &ry, &child);
+    return std::pair{rx, ry};
+  };
+  ASSERT_TRUE(WaitFor([&] { return at() == std::pair{279, 237}; }, 5s));
+  // Held a moment before moving: Wine hands a caption press to the window manager's
+  // move only after a round trip of its own, and a quicker drag is lost there.
+  const auto drag = [&](int button, int x0, int y0, int x1, int y1) {
+    const std::string b = std::to_string(button);
+    Xdo(x, "mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " sleep 0.2 mousedown " +
+               b + " sleep 0.4 mousemove " + std::to_string((x0 + x1) / 2) + " " +
+               std::to_string((y0 + y1) / 2) + " sleep 0.2 mousemove " + std::to_string(x1) + " " +
+               std::to_string(y1) + " sleep 0.3 mouseup " + b);
+    std::this_thread::sleep_for(300ms);
+  };
+  drag(1, 279 + 300, 237 + 20, 279 + 300 + 60, 237 + 20 + 35);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return at() == std::pair{339, 272};
+      },
+      3s))
+      << at().first << "," << at().second;
+  drag(3, 339 + 60, 272 + 200, 339 + 60 - 90, 272 + 200 - 50);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return at() == std::pair{249, 222};
+      },
+      3s))
+      << at().first << "," << at().second;
+  ClickAt(x, 249 + kInstallX, 222 + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  ClickAt(x, 249 + kExitX, 222 + kExitY);
+  EXPECT_EQ(p.Wait(20s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WineDragIT, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "WithOpenbox" : "OnABareServer");
+                         });
 
 // Started as a shortcut set to "maximised" starts it, the launcher is maximised; started
 // minimised without activation, it is minimised; any other show state changes nothing.

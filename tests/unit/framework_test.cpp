@@ -219,6 +219,10 @@ TEST_F(FrameworkTest, APictureDamagedBeyondItsHeaderIsReportedAtFirstPaintAndThe
   form->Show();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Setup: cannot decode picture 'damaged.jpg'"), std::string::npos) << err;
+  // Through the window system, which also shows it where there is no console.
+  ASSERT_EQ(fake->log.Since(0, "ReportError").size(), 1u);
+  EXPECT_NE(fake->log.Since(0, "ReportError")[0].find("Setup: cannot decode picture"),
+            std::string::npos);
   EXPECT_TRUE(form->Visible());
   form->Hide();
   ::testing::internal::CaptureStderr();
