@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build windows deps bench fuzz clean
+.PHONY: run test build windows medium deps bench fuzz clean
 
 ifeq ($(PLATFORM),windows)
 run: windows
@@ -42,6 +42,12 @@ windows: deps
 fuzz: deps
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
+# INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=...
+medium: build
+	@INSTALLER="$(INSTALLER)" ARTWORK="$(ARTWORK)" NOTICE="$(NOTICE)" ICON="$(ICON)" \
+	  URL="$(URL)" LABEL="$(LABEL)" ./scripts/medium.sh
+
 bench: build
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
@@ -54,4 +60,4 @@ deps:
 	@./scripts/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium

@@ -1,10 +1,14 @@
-# Turns the files given in FILES into OUT.cpp and OUT.h: one vcl::TEmbedded per file,
-# named after the file with dots as underscores (background.jpg -> res::background_jpg).
+# Turns the files given in FILES ("name=path", separated by |) into OUT.cpp and OUT.h: one
+# vcl::TEmbedded per file, named after `name` with dots as underscores (background.jpg ->
+# res::background_jpg), whatever the file it comes from is called.
 string(REPLACE "|" ";" FILES "${FILES}")
 set(decls "")
 set(defs "")
-foreach(file IN LISTS FILES)
-  get_filename_component(name "${file}" NAME)
+foreach(entry IN LISTS FILES)
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 file)
   string(MAKE_C_IDENTIFIER "${name}" id)
   file(READ "${file}" hex HEX)
   string(LENGTH "${hex}" hexlen)

@@ -5,7 +5,7 @@ set -eu
 packages="cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libjpeg62-turbo-dev
   libgif-dev libxfixes-dev libbsd-dev libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox feh bc
   clang libclang-rt-14-dev valgrind xserver-xorg-core xserver-xorg-video-dummy i3-wm
-  g++-mingw-w64-i686 dpkg-dev wine wine32"
+  g++-mingw-w64-i686 dpkg-dev wine wine32 xorriso"
 as_root=""
 if [ "$(id -u)" != 0 ]; then as_root=sudo; fi
 # The Windows build runs under 32-bit Wine (i386 packages), and builds its picture

@@ -2,11 +2,17 @@
 # Cross-builds SETUP.EXE for 32-bit Windows (and the tests' stand-in installer) into a
 # build folder. libjpeg-turbo and giflib are built for Windows from Debian's own source
 # packages, once per build folder, into <folder>/deps.
-# Usage: scripts/windows.sh [build-folder]
+# Further arguments go to CMake (a publisher's pictures: -DSETUP_ARTWORK=...). The
+# libraries may be shared between build folders: WINDOWS_DEPS names the folder.
+# Usage: scripts/windows.sh [build-folder] [cmake arguments...]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-out=$top/${1:-build-win}
-deps=$out/deps
+case ${1:-build-win} in
+  /*) out=$1 ;;
+  *) out=$top/${1:-build-win} ;;
+esac
+[ $# -gt 0 ] && shift
+deps=${WINDOWS_DEPS:-$out/deps}
 toolchain=$top/cmake/mingw-i686.cmake
 jobs=$(nproc)
 
@@ -36,5 +42,5 @@ if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
 fi
 
 cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DSETUP_WINDOWS_DEPS="$deps" >/dev/null
+  -DSETUP_WINDOWS_DEPS="$deps" "$@" >/dev/null
 cmake --build "$out" -j"$jobs"

@@ -1,6 +1,7 @@
 // The launcher window's description: its settings, then its controls bottom to top.
 #include "fr_utama.h"
 #include "res.h"
+#include "site.h"
 
 using namespace vcl;
 using Image = TImageDescription<Tfrm_utama>;
@@ -55,7 +56,7 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
                      .Caption = " ",
                      .AutoSize = false,
                      .Transparent = true,
-                     .URL = "http://www.example.com/",
+                     .URL = res::site_url,
                      .FontLinkColor = clBlack,
                      .FontHoverColor = clBlack,
                      .Font = {"MS Sans Serif", -11, clBlack, DEFAULT_CHARSET, fsUnderline}},

@@ -12,10 +12,9 @@
 #include "Seam.h"
 
 #include <windows.h>
-// After <windows.h>, which it builds on.
-#include <shellapi.h>
 #undef CreateWindow
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -51,20 +50,41 @@ LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
+// The shell's ShellExecuteA. shell32 (and all it brings) is loaded at the first request,
+// not at start-up, where it would double the time to the first frame; it is one of the
+// system's known DLLs, always taken from the system folder.
 class Win32Shell : public seam::Shell {
  public:
   int Open(const seam::ShellRequest& r) override {
+    using ShellExecuteAFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    if (!shell_execute_) {
+      if (HMODULE shell32 = LoadLibraryA("shell32.dll"))
+        shell_execute_ = reinterpret_cast<ShellExecuteAFn>(
+            reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteA")));
+      if (!shell_execute_) return 0;  // out of resources, as the shell says it
+    }
     const auto text = [](const std::optional<std::string>& s) {
       return s ? s->c_str() : static_cast<const char*>(nullptr);
     };
-    HINSTANCE result = ::ShellExecuteA(reinterpret_cast<HWND>(r.owner), text(r.verb), text(r.file),
-                                       text(r.parameters), text(r.directory), r.show_command);
+    HINSTANCE result = shell_execute_(reinterpret_cast<HWND>(r.owner), text(r.verb), text(r.file),
+                                      text(r.parameters), text(r.directory), r.show_command);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
   }
+
+ private:
+  HINSTANCE(WINAPI* shell_execute_)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = nullptr;
 };
 
 class Win32Platform : public seam::Platform {
  public:
+  // The system's pixels per inch are fixed for a DPI-aware program's whole run (a change
+  // takes a new sign-in), so they are read once; a device context per read would cost
+  // the grow-in, which asks at every step.
+  Win32Platform() {
+    HDC screen = GetDC(nullptr);
+    pixels_per_inch_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
   std::unique_ptr<seam::Window> CreateWindow(const seam::WindowParams& p,
                                              seam::WindowEvents& events) override;
   seam::ScreenMetrics Screen() override {
@@ -73,9 +93,7 @@ class Win32Platform : public seam::Platform {
     m.height = GetSystemMetrics(SM_CYSCREEN);
     m.virtual_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                         GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    HDC screen = GetDC(nullptr);
-    m.pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    m.pixels_per_inch = pixels_per_inch_;
     return m;
   }
   bool WaitAndDispatch() override {
@@ -100,6 +118,7 @@ class Win32Platform : public seam::Platform {
   const char* ClassFor(const std::string& name);
   std::map<std::string, std::string> classes_;
   Win32Shell shell_;
+  int pixels_per_inch_ = 96;
 };
 
 class Win32Window : public seam::Window {
@@ -232,14 +251,19 @@ class Win32Window : public seam::Window {
     HDC dc = BeginPaint(hwnd_, &ps);
     RECT client;
     GetClientRect(hwnd_, &client);
-    if (frame_dc_) BitBlt(dc, 0, 0, frame_width_, frame_height_, frame_dc_, 0, 0, SRCCOPY);
+    const RECT& r = ps.rcPaint;  // only what needs painting
+    if (frame_dc_ && r.left < frame_width_ && r.top < frame_height_)
+      BitBlt(dc, r.left, r.top, std::min<LONG>(r.right, frame_width_) - r.left,
+             std::min<LONG>(r.bottom, frame_height_) - r.top, frame_dc_, r.left, r.top, SRCCOPY);
     // Beyond the frame lies the window's own colour, never the frame repeated.
-    HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
-    const RECT right{frame_width_, 0, client.right, client.bottom};
-    const RECT below{0, frame_height_, client.right, client.bottom};
-    if (right.left < right.right) FillRect(dc, &right, brush);
-    if (below.top < below.bottom) FillRect(dc, &below, brush);
-    DeleteObject(brush);
+    if (client.right > frame_width_ || client.bottom > frame_height_) {
+      HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
+      const RECT right{frame_width_, 0, client.right, client.bottom};
+      const RECT below{0, frame_height_, client.right, client.bottom};
+      if (right.left < right.right) FillRect(dc, &right, brush);
+      if (below.top < below.bottom) FillRect(dc, &below, brush);
+      DeleteObject(brush);
+    }
     EndPaint(hwnd_, &ps);
   }
   void Mouse(UINT msg, WPARAM wp, LPARAM lp) {
@@ -316,12 +340,12 @@ LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Paint();
       return 0;
     case WM_MOVE: {
-      RECT r;
-      GetWindowRect(hwnd_, &r);
-      if (r.left != bounds_.Left || r.top != bounds_.Top) {
-        bounds_.Left = r.left;
-        bounds_.Top = r.top;
-        events_.Moved({r.left, r.top});
+      // The client area's top left, which for a frameless window is the window's.
+      const TPoint at = PointOf(lp);
+      if (at.X != bounds_.Left || at.Y != bounds_.Top) {
+        bounds_.Left = at.X;
+        bounds_.Top = at.Y;
+        events_.Moved(at);
       }
       return 0;
     }

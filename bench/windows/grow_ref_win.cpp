@@ -31,8 +31,9 @@ int main() {
   c.hInstance = GetModuleHandleA(nullptr);
   c.lpszClassName = "grow_ref";
   RegisterClassA(&c);
-  HWND w = CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, "grow_ref", "grow_ref", WS_POPUP, 402,
-                           256, 466, 293, nullptr, nullptr, c.hInstance, nullptr);
+  HWND w = CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, "grow_ref", "grow_ref",
+                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 402, 256, 466, 293, nullptr,
+                           nullptr, c.hInstance, nullptr);
   SetLayeredWindowAttributes(w, RGB(255, 0, 255), 255, LWA_COLORKEY);
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   int width = 38, height = 19, left = (sw - width) / 2, top = (sh - height) / 2;

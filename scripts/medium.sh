@@ -1,0 +1,75 @@
+#!/bin/sh
+# Builds a product's medium: one folder and one ISO 9660 image (Rock Ridge and Joliet)
+# holding the launcher for Windows and for Linux, autorun files for both, and the
+# installer. A publisher's installer, pictures and web address are build-time inputs,
+# checked first: a picture that would make a failing launcher is refused.
+#
+# Inputs (environment, or make medium VAR=...): INSTALLER, ARTWORK, NOTICE, ICON, URL,
+# LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
+# ("linux windows" by default).
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+artwork=$(abs "${ARTWORK:-$top/res/background.jpg}")
+notice=$(abs "${NOTICE:-$top/res/notice.gif}")
+icon=$(abs "${ICON:-$top/res/MAINICON.ico}")
+url=${URL:-http://www.example.com/}
+label=${LABEL:-SETUP}
+out=$(abs "${OUT:-$top/build-medium}")
+platforms=${PLATFORMS:-linux windows}
+host=$top/${BUILD:-build}
+
+mkdir -p "$out"
+echo "medium: checking the pictures and the web address"
+rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
+"$host/medium_check" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm"
+if [ -f "$out/artwork-shape.ppm" ]; then
+  convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
+fi
+
+# Runs a build command with the publisher's inputs as CMake settings.
+with_inputs() {
+  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url"
+}
+root=$out/root
+rm -rf "$root" "$out/medium.iso"
+mkdir -p "$root/Setup"
+for p in $platforms; do
+  case $p in
+    linux)
+      echo "medium: building the launcher for Linux"
+      with_inputs cmake -S "$top" -B "$out/build-linux" -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build "$out/build-linux" --target SETUP -j"$(nproc)" >/dev/null
+      cp "$out/build-linux/SETUP" "$root/SETUP.x86_64"
+      cat > "$root/autorun" <<'SH'
+#!/bin/sh
+# Started by the desktop when this medium is mounted (after asking the user): the
+# launcher, from the medium's root, where it finds Setup/.
+cd "$(dirname "$0")" && exec ./SETUP.x86_64
+SH
+      chmod 755 "$root/SETUP.x86_64" "$root/autorun"
+      ;;
+    windows)
+      echo "medium: building the launcher for Windows"
+      [ -f "$top/build-win/deps/lib/libjpeg.a" ] || "$top/scripts/windows.sh" build-win >/dev/null
+      export WINDOWS_DEPS="$top/build-win/deps"
+      with_inputs "$top/scripts/windows.sh" "$out/build-windows" >/dev/null
+      cp "$out/build-windows/SETUP.EXE" "$root/SETUP.EXE"
+      printf '[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=%s\r\n' "$label" > "$root/autorun.inf"
+      ;;
+  esac
+done
+
+if [ -n "${INSTALLER:-}" ]; then
+  cp "$(abs "$INSTALLER")" "$root/Setup/setup qrb.exe"
+elif [ -f "$top/build-win/stand_in_installer.exe" ]; then
+  cp "$top/build-win/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
+else
+  printf '#!/bin/sh\necho "the stand-in installer ran in $(pwd)"\n' > "$root/Setup/setup qrb.exe"
+fi
+chmod 755 "$root/Setup/setup qrb.exe"
+
+# Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.
+xorriso -as mkisofs -quiet -R -J -V "$label" -o "$out/medium.iso" "$root"
+echo "medium: $root"
+echo "medium: $out/medium.iso ($(stat -c %s "$out/medium.iso") bytes)"

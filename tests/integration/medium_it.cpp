@@ -1,0 +1,246 @@
+// The medium a publisher ships, built by scripts/medium.sh as make medium does, read back
+// with real tools, and started as a desktop starts it. Run by make test after the Windows
+// build (WINDOWS_BUILD and WINEPREFIX name it; without them the Windows parts are
+// skipped).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "Pictures.h"
+#include "harness.h"
+
+using namespace it;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kTop = SOURCE_DIR;
+
+// Runs a shell command; its exit code and everything it printed.
+std::pair<int, std::string> Run(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Quote(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// Builds a medium into a fresh folder; the folder, or empty when the build failed.
+fs::path BuildMedium(const std::string& settings, std::string* output = nullptr) {
+  char tmpl[] = "/tmp/medium-build-XXXXXX";
+  const fs::path out = mkdtemp(tmpl);
+  const auto [code, text] = Run("cd " + Quote(kTop) + " && OUT=" + Quote(out) + " " + settings +
+                                " BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
+                                " ./scripts/medium.sh");
+  if (output) *output = text;
+  if (code != 0) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    fs::remove_all(out);
+    return {};
+  }
+  return out;
+}
+
+class MediumIT : public ::testing::Test {
+ protected:
+  // The demo's medium, built once for every test here.
+  static void SetUpTestSuite() { demo_ = BuildMedium(""); }
+  static void TearDownTestSuite() {
+    if (!demo_.empty()) fs::remove_all(demo_);
+  }
+  void SetUp() override { ASSERT_FALSE(demo_.empty()) << "make medium failed"; }
+  static fs::path demo_;
+};
+fs::path MediumIT::demo_;
+
+}  // namespace
+
+TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
+  const fs::path iso = demo_ / "medium.iso";
+  // Rock Ridge, as Linux mounts it: the launcher and autorun executable.
+  const auto [rr_code, rr] = Run("xorriso -indev " + Quote(iso) + " -find / -exec lsdl --");
+  ASSERT_EQ(rr_code, 0) << rr;
+  for (const char* file : {"'/SETUP.x86_64'", "'/autorun'"}) {
+    const auto at = rr.find(file);
+    ASSERT_NE(at, std::string::npos) << file << " missing:\n" << rr;
+    const auto line_start = rr.rfind('\n', at) + 1;
+    EXPECT_EQ(rr.substr(line_start, 10), "-rwxr-xr-x") << rr.substr(line_start, at - line_start);
+  }
+  for (const char* file : {"'/SETUP.EXE'", "'/autorun.inf'", "'/Setup/setup qrb.exe'"})
+    EXPECT_NE(rr.find(file), std::string::npos) << file << " missing:\n" << rr;
+  // Joliet, as Windows reads it: the long name with its space and lower case.
+  const auto [j_code, joliet] =
+      Run("xorriso -rockridge off -indev " + Quote(iso) + " -find / -name '*' --");
+  ASSERT_EQ(j_code, 0) << joliet;
+  EXPECT_NE(joliet.find("'/Setup/setup qrb.exe'"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find("'/SETUP.EXE'"), std::string::npos) << joliet;
+  // No two names that a case-insensitive file system would take for one.
+  std::set<std::string> folded;
+  std::istringstream names(joliet);
+  for (std::string line; std::getline(names, line);) {
+    if (line.empty() || line[0] != '\'') continue;
+    std::string lower = line;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(folded.insert(lower).second) << "clash: " << line;
+  }
+  std::ifstream inf(demo_ / "root" / "autorun.inf", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(inf)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=SETUP\r\n");
+  const auto [v_code, volume] = Run("xorriso -indev " + Quote(iso) + " -pvd_info");
+  EXPECT_NE(volume.find("Volume Id    : SETUP"), std::string::npos) << volume;
+}
+
+TEST_F(MediumIT, ExtractedAndStartedAsADesktopDoesAutorunBringsUpTheLauncher) {
+  Medium m(false);
+  const fs::path root = m.dir() / "cdrom";
+  const auto [code, text] = Run("osirrox -indev " + Quote(demo_ / "medium.iso") +
+                                " -extract / " + Quote(root));
+  ASSERT_EQ(code, 0) << text;
+  XServer x;
+  // The desktop runs autorun with the medium's root as current directory.
+  Launcher l(x, m, std::vector<std::string>{(root / "autorun").string()});
+  const Window w = l.AwaitFullSize(10s);
+  const Geometry g = l.Where(w);
+  EXPECT_EQ(g, (Geometry{279, 237, 466, 293}));
+  // The demo's installer is a Windows program: on Linux it goes to the desktop's opener
+  // (which starts it where a handler for Windows programs is installed).
+  ClickAt(x, g.x + 233, g.y + 165);
+  ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
+  EXPECT_NE(m.OpenerLog()[0].find("Setup/setup qrb.exe"), std::string::npos) << m.OpenerLog()[0];
+  ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(), 0);
+}
+
+TEST_F(MediumIT, ExtractedAndStartedUnderWineSetupExeStartsTheInstaller) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!prefix) GTEST_SKIP() << "WINEPREFIX names no Wine prefix";
+  Medium m(false);
+  const fs::path root = m.dir() / "cdrom";
+  const auto [code, text] = Run("osirrox -indev " + Quote(demo_ / "medium.iso") +
+                                " -extract / " + Quote(root));
+  ASSERT_EQ(code, 0) << text;
+  Run("chmod -R u+w " + Quote(root));  // the stand-in installer notes its start there
+  XServer x;
+  Process p({"wine", "SETUP.EXE"}, root,
+            {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()});
+  const auto full_size = [&] {
+    const auto [c, info] = Run("DISPLAY=" + x.name() + " xwininfo -root -tree");
+    return info.find("\"Setup\": (\"setup.exe\" \"setup.exe\")  466x293+279+237") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(full_size, 60s)) << p.Stderr();
+  ClickAt(x, 279 + 233, 237 + 165);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(root / "installer.log"); }, 20s));
+  ClickAt(x, 279 + 233, 237 + 219);
+  EXPECT_EQ(p.Wait(20s), 0);
+  Run("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
+}
+
+// A publisher's picture that would make a failing launcher is refused, naming the file
+// and what to change; one that may surprise them is built with a warning.
+TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
+  Medium m(false);
+  const fs::path d = m.dir();
+  const auto make = [&](const std::string& args) {
+    const auto [code, text] = Run("cd " + Quote(d) + " && convert " + args);
+    ASSERT_EQ(code, 0) << text;
+  };
+  make("-size 466x293 xc:'#203c66' -quality 95 good.jpg");
+  make("-size 300x200 xc:'#203c66' small.jpg");
+  make("-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
+       "-quality 100 -sampling-factor 1x1 keyed.jpg");
+  make("-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
+       "-quality 60 fringed.jpg");
+  make("-size 500x300 xc:white -fill black -draw 'rectangle 10,10 50,50' -colors 16 "
+       "opaque.gif");
+  make("-size 32x32 xc:red one.ico");
+  {
+    std::ifstream in(d / "good.jpg", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(d / "damaged.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const std::string notice = (kTop / "res/notice.gif").string();
+  const std::string icon = (kTop / "res/MAINICON.ico").string();
+  const std::string url = "http://www.example.com/";
+  const struct {
+    std::string artwork, notice, icon, url;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"good.jpg", notice, icon, url, 0, ""},
+      {"damaged.jpg", notice, icon, url, 1, "refused: damaged.jpg: libjpeg cannot fully decode"},
+      {"small.jpg", notice, icon, url, 1, "refused: small.jpg: the artwork is 300 x 200"},
+      {"good.jpg", "opaque.gif", icon, url, 1, "refused: opaque.gif: the notice picture has no "
+                                               "transparent entry"},
+      {"good.jpg", notice, "one.ico", url, 1, "refused: one.ico: the icon has no 72 x 72 image"},
+      {"good.jpg", notice, icon, "www.example.com", 1,
+       "refused: URL 'www.example.com': not an absolute http or https address"},
+      {"good.jpg", notice, icon, "ftp://example.com/", 1, "not an absolute http or https"},
+      {"good.jpg", notice, icon, "https://example.org/launch?from=medium", 0, ""},
+      {"keyed.jpg", notice, icon, url, 0,
+       "warning: keyed.jpg: 5000 pixels are exactly RGB 255, 0, 255"},
+      {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it: a fuchsia fringe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.artwork + " " + c.notice + " " + c.icon + " " + c.url);
+    const auto [code, text] = Run("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) /
+                                  "medium_check") + " " + c.artwork + " " + c.notice + " " +
+                                  c.icon + " '" + c.url + "' shape.ppm");
+    EXPECT_EQ(code, c.code) << text;
+    if (c.says.empty())
+      EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+    else
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
+  // make medium stops at a refusal, before building anything.
+  std::string said;
+  EXPECT_TRUE(BuildMedium("ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
+  EXPECT_NE(said.find("refused"), std::string::npos) << said;
+  EXPECT_EQ(said.find("building"), std::string::npos) << said;
+}
+
+// Another artwork and web address, compiled in: the launcher shows that artwork and
+// hands that address to the opener.
+TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
+  Medium m(false);
+  const auto [code, text] =
+      Run("cd " + Quote(m.dir()) + " && convert -size 466x293 gradient:'#884422-#224488' " +
+          "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
+  ASSERT_EQ(code, 0) << text;
+  const std::string site = "https://example.org/launch?from=medium";
+  const fs::path built = BuildMedium("PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") +
+                                     " URL='" + site + "'");
+  ASSERT_FALSE(built.empty());
+  XServer x;
+  Launcher l(x, m, std::vector<std::string>{(built / "root" / "SETUP.x86_64").string()});
+  const Geometry g = l.Where(l.AwaitFullSize(10s));
+  std::this_thread::sleep_for(200ms);
+  std::ifstream in(m.dir() / "art.jpg", std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  vcl::TJPEGImage art({"art.jpg", bytes.data(), bytes.size()});
+  const auto shot = Grab(x.dpy(), g.x, g.y, 466, 293);
+  int differing = 0;
+  for (int y = 0; y < 293; ++y)
+    for (int xx = 0; xx < 466; ++xx)
+      differing += shot[std::size_t(y) * 466 + std::size_t(xx)] != art.Bitmap().At(xx, y);
+  EXPECT_EQ(differing, 0);
+  ClickAt(x, g.x + 234, g.y + 275);
+  ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
+  EXPECT_EQ(m.OpenerLog()[0], site);
+  fs::remove_all(built);
+}
