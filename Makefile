@@ -31,6 +31,8 @@ test: build
 	@echo "== SETUP.EXE, cross-built, under Wine"
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD)
+	@echo "== the medium, built, read back and started"
+	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) $(BUILD)/tests/medium_tests
 	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
 	@./scripts/fuzz.sh 20
 

@@ -19,13 +19,13 @@ if [ "$platform" = windows ]; then
   find_window() { xdotool search --onlyvisible --name '^Setup$' 2>/dev/null | head -n 1; }
   echo "the stand-in installer notes each start in $medium/installer.log"
 else
-  cp "$top/$build/SETUP" "$medium/SETUP"
+  cp "$top/$build/SETUP" "$medium/SETUP.x86_64"  # not SETUP: the folder Setup is beside it
   cat > "$medium/Setup/setup qrb.exe" <<'SH'
 #!/bin/sh
 echo "setup qrb.exe: the stand-in installer ran in $(pwd)"
 SH
   chmod +x "$medium/Setup/setup qrb.exe"
-  set -- ./SETUP
+  set -- ./SETUP.x86_64
   find_window() { xdotool search --all --pid "$launcher" --onlyvisible --classname frm_utama 2>/dev/null | head -n 1; }
 fi
 cd "$medium"

@@ -24,7 +24,7 @@ namespace {
 const fs::path kTop = SOURCE_DIR;
 
 // Runs a shell command; its exit code and everything it printed.
-std::pair<int, std::string> Run(const std::string& command) {
+std::pair<int, std::string> Shell(const std::string& command) {
   std::string out;
   FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return {-1, ""};
@@ -35,16 +35,19 @@ std::pair<int, std::string> Run(const std::string& command) {
 }
 
 std::string Quote(const fs::path& p) {
-  return "'" + p.string() + "'";
+  std::string quoted = "'";  // in steps: GCC 12 misreports the one-line form (-Wrestrict)
+  quoted += p.string();
+  quoted += "'";
+  return quoted;
 }
 
 // Builds a medium into a fresh folder; the folder, or empty when the build failed.
 fs::path BuildMedium(const std::string& settings, std::string* output = nullptr) {
   char tmpl[] = "/tmp/medium-build-XXXXXX";
   const fs::path out = mkdtemp(tmpl);
-  const auto [code, text] = Run("cd " + Quote(kTop) + " && OUT=" + Quote(out) + " " + settings +
-                                " BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
-                                " ./scripts/medium.sh");
+  const auto [code, text] =
+      Shell("cd " + Quote(kTop) + " && OUT=" + Quote(out) + " " + settings +
+            " BUILD=" + Quote(fs::path(BUILD_DIR).filename()) + " ./scripts/medium.sh");
   if (output) *output = text;
   if (code != 0) {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -71,7 +74,7 @@ fs::path MediumIT::demo_;
 TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   const fs::path iso = demo_ / "medium.iso";
   // Rock Ridge, as Linux mounts it: the launcher and autorun executable.
-  const auto [rr_code, rr] = Run("xorriso -indev " + Quote(iso) + " -find / -exec lsdl --");
+  const auto [rr_code, rr] = Shell("xorriso -indev " + Quote(iso) + " -find / -exec lsdl --");
   ASSERT_EQ(rr_code, 0) << rr;
   for (const char* file : {"'/SETUP.x86_64'", "'/autorun'"}) {
     const auto at = rr.find(file);
@@ -83,7 +86,7 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
     EXPECT_NE(rr.find(file), std::string::npos) << file << " missing:\n" << rr;
   // Joliet, as Windows reads it: the long name with its space and lower case.
   const auto [j_code, joliet] =
-      Run("xorriso -rockridge off -indev " + Quote(iso) + " -find / -name '*' --");
+      Shell("xorriso -rockridge off -indev " + Quote(iso) + " -find / -name '*' --");
   ASSERT_EQ(j_code, 0) << joliet;
   EXPECT_NE(joliet.find("'/Setup/setup qrb.exe'"), std::string::npos) << joliet;
   EXPECT_NE(joliet.find("'/SETUP.EXE'"), std::string::npos) << joliet;
@@ -99,15 +102,15 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   std::ifstream inf(demo_ / "root" / "autorun.inf", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(inf)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=SETUP\r\n");
-  const auto [v_code, volume] = Run("xorriso -indev " + Quote(iso) + " -pvd_info");
+  const auto [v_code, volume] = Shell("xorriso -indev " + Quote(iso) + " -pvd_info");
   EXPECT_NE(volume.find("Volume Id    : SETUP"), std::string::npos) << volume;
 }
 
 TEST_F(MediumIT, ExtractedAndStartedAsADesktopDoesAutorunBringsUpTheLauncher) {
   Medium m(false);
   const fs::path root = m.dir() / "cdrom";
-  const auto [code, text] = Run("osirrox -indev " + Quote(demo_ / "medium.iso") +
-                                " -extract / " + Quote(root));
+  const auto [code, text] =
+      Shell("osirrox -indev " + Quote(demo_ / "medium.iso") + " -extract / " + Quote(root));
   ASSERT_EQ(code, 0) << text;
   XServer x;
   // The desktop runs autorun with the medium's root as current directory.
@@ -129,16 +132,16 @@ TEST_F(MediumIT, ExtractedAndStartedUnderWineSetupExeStartsTheInstaller) {
   if (!prefix) GTEST_SKIP() << "WINEPREFIX names no Wine prefix";
   Medium m(false);
   const fs::path root = m.dir() / "cdrom";
-  const auto [code, text] = Run("osirrox -indev " + Quote(demo_ / "medium.iso") +
-                                " -extract / " + Quote(root));
+  const auto [code, text] =
+      Shell("osirrox -indev " + Quote(demo_ / "medium.iso") + " -extract / " + Quote(root));
   ASSERT_EQ(code, 0) << text;
-  Run("chmod -R u+w " + Quote(root));  // the stand-in installer notes its start there
+  Shell("chmod -R u+w " + Quote(root));  // the stand-in installer notes its start there
   XServer x;
   Process p({"wine", "SETUP.EXE"}, root,
             {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
              "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()});
   const auto full_size = [&] {
-    const auto [c, info] = Run("DISPLAY=" + x.name() + " xwininfo -root -tree");
+    const auto [c, info] = Shell("DISPLAY=" + x.name() + " xwininfo -root -tree");
     return info.find("\"Setup\": (\"setup.exe\" \"setup.exe\")  466x293+279+237") !=
            std::string::npos;
   };
@@ -147,7 +150,7 @@ TEST_F(MediumIT, ExtractedAndStartedUnderWineSetupExeStartsTheInstaller) {
   EXPECT_TRUE(WaitFor([&] { return fs::exists(root / "installer.log"); }, 20s));
   ClickAt(x, 279 + 233, 237 + 219);
   EXPECT_EQ(p.Wait(20s), 0);
-  Run("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
+  Shell("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
 }
 
 // A publisher's picture that would make a failing launcher is refused, naming the file
@@ -156,17 +159,20 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   Medium m(false);
   const fs::path d = m.dir();
   const auto make = [&](const std::string& args) {
-    const auto [code, text] = Run("cd " + Quote(d) + " && convert " + args);
+    const auto [code, text] = Shell("cd " + Quote(d) + " && convert " + args);
     ASSERT_EQ(code, 0) << text;
   };
   make("-size 466x293 xc:'#203c66' -quality 95 good.jpg");
   make("-size 300x200 xc:'#203c66' small.jpg");
-  make("-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
-       "-quality 100 -sampling-factor 1x1 keyed.jpg");
-  make("-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
-       "-quality 60 fringed.jpg");
-  make("-size 500x300 xc:white -fill black -draw 'rectangle 10,10 50,50' -colors 16 "
-       "opaque.gif");
+  make(
+      "-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
+      "-quality 100 -sampling-factor 1x1 keyed.jpg");
+  make(
+      "-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
+      "-quality 60 fringed.jpg");
+  make(
+      "-size 500x300 xc:white -fill black -draw 'rectangle 10,10 50,50' -colors 16 "
+      "opaque.gif");
   make("-size 32x32 xc:red one.ico");
   {
     std::ifstream in(d / "good.jpg", std::ios::binary);
@@ -184,28 +190,30 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"good.jpg", notice, icon, url, 0, ""},
       {"damaged.jpg", notice, icon, url, 1, "refused: damaged.jpg: libjpeg cannot fully decode"},
       {"small.jpg", notice, icon, url, 1, "refused: small.jpg: the artwork is 300 x 200"},
-      {"good.jpg", "opaque.gif", icon, url, 1, "refused: opaque.gif: the notice picture has no "
-                                               "transparent entry"},
+      {"good.jpg", "opaque.gif", icon, url, 1,
+       "refused: opaque.gif: the notice picture has no "
+       "transparent entry"},
       {"good.jpg", notice, "one.ico", url, 1, "refused: one.ico: the icon has no 72 x 72 image"},
       {"good.jpg", notice, icon, "www.example.com", 1,
        "refused: URL 'www.example.com': not an absolute http or https address"},
       {"good.jpg", notice, icon, "ftp://example.com/", 1, "not an absolute http or https"},
       {"good.jpg", notice, icon, "https://example.org/launch?from=medium", 0, ""},
       {"keyed.jpg", notice, icon, url, 0,
-       "warning: keyed.jpg: 5000 pixels are exactly RGB 255, 0, 255"},
+       "pixels are exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
       {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it: a fuchsia fringe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.artwork + " " + c.notice + " " + c.icon + " " + c.url);
-    const auto [code, text] = Run("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) /
-                                  "medium_check") + " " + c.artwork + " " + c.notice + " " +
-                                  c.icon + " '" + c.url + "' shape.ppm");
+    const auto [code, text] =
+        Shell("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") + " " +
+              c.artwork + " " + c.notice + " " + c.icon + " '" + c.url + "' shape.ppm");
     EXPECT_EQ(code, c.code) << text;
     if (c.says.empty())
       EXPECT_EQ(text.find("refused"), std::string::npos) << text;
     else
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
+  EXPECT_TRUE(fs::exists(d / "shape.ppm")) << "no preview of the keyed artwork's shape";
   // make medium stops at a refusal, before building anything.
   std::string said;
   EXPECT_TRUE(BuildMedium("ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
@@ -218,12 +226,12 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
 TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
   Medium m(false);
   const auto [code, text] =
-      Run("cd " + Quote(m.dir()) + " && convert -size 466x293 gradient:'#884422-#224488' " +
-          "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
+      Shell("cd " + Quote(m.dir()) + " && convert -size 466x293 gradient:'#884422-#224488' " +
+            "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
   ASSERT_EQ(code, 0) << text;
   const std::string site = "https://example.org/launch?from=medium";
-  const fs::path built = BuildMedium("PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") +
-                                     " URL='" + site + "'");
+  const fs::path built =
+      BuildMedium("PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") + " URL='" + site + "'");
   ASSERT_FALSE(built.empty());
   XServer x;
   Launcher l(x, m, std::vector<std::string>{(built / "root" / "SETUP.x86_64").string()});
