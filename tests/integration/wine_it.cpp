@@ -38,6 +38,7 @@ class WineIT : public ::testing::Test {
     fs::create_directories(m.dir() / "Setup");
     fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "setup qrb.exe");
     fs::copy_file(b / "window_probe.exe", m.dir() / "window_probe.exe");
+    fs::copy_file(b / "notice_demo.exe", m.dir() / "notice_demo.exe");
     UsePrefix(prefix);
   }
   void TearDown() override { EndWine(); }
@@ -358,4 +359,58 @@ TEST_F(WineIT, TheGrowInPassesThroughEveryStepFromATinyFirstMap) {
   ASSERT_EQ(after_map.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i)
     ASSERT_EQ(after_map[i], want[i]) << "configure " << i;
+}
+
+// The completion notice keyed by the system (LWA_COLORKEY): only its letters show and take
+// clicks; between them a click reaches the window beneath; on a letter it hides.
+TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
+  Display* d = x.dpy();
+  const Window red = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1024, 768, 0, 0, 0xFF0000);
+  XSelectInput(d, red, ButtonPressMask);
+  XMapWindow(d, red);
+  XSync(d, False);
+  Process p({"wine", "notice_demo.exe"}, m.dir(), env);
+  Window notice = 0;
+  ASSERT_TRUE(WaitFor([&] { return (notice = FindTitled("Setup", 494, 272)) != 0; }, 60s));
+  const Geometry g = Where(notice);
+  EXPECT_EQ(g, (Geometry{265, 248, 494, 272}));
+  std::this_thread::sleep_for(500ms);
+  vcl::TGIFImage gif(res::notice_gif);
+  const vcl::TBitmap& b = gif.Bitmap();
+  const auto shot = Grab(d, g.x, g.y, 494, 272);
+  int wrong = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int xx = 0; xx < 494; ++xx) {
+      const std::uint32_t want = b.At(xx, y) == vcl::clWhite ? 0xFF0000 : b.At(xx, y);
+      wrong += shot[std::size_t(y) * 494 + std::size_t(xx)] != want;
+    }
+  EXPECT_EQ(wrong, 0) << "pixels that are neither a letter nor the window beneath";
+  // A point inside the letters' rows whose 7 x 7 neighbourhood is all white, and one all
+  // letter.
+  const auto find = [&](bool letter) {
+    for (int y = 120; y < 185; ++y)
+      for (int xx = 60; xx < 440; ++xx) {
+        bool all = true;
+        for (int dy = -3; dy <= 3 && all; ++dy)
+          for (int dx = -3; dx <= 3 && all; ++dx)
+            all = (b.At(xx + dx, y + dy) != vcl::clWhite) == letter;
+        if (all) return std::pair{xx, y};
+      }
+    return std::pair{-1, -1};
+  };
+  const auto gap = find(false), letter = find(true);
+  ASSERT_GE(gap.first, 0);
+  ASSERT_GE(letter.first, 0);
+  ClickAt(x, g.x + gap.first, g.y + gap.second);
+  bool reached = false;
+  WaitFor(
+      [&] {
+        XEvent e;
+        while (XCheckWindowEvent(d, red, ButtonPressMask, &e)) reached = true;
+        return reached;
+      },
+      3s);
+  EXPECT_TRUE(reached) << "the click between letters did not fall through";
+  ClickAt(x, g.x + letter.first, g.y + letter.second);
+  EXPECT_TRUE(WaitFor([&] { return FindTitled("Setup", 494, 272) == 0; }, 5s)) << "still shown";
 }
