@@ -129,7 +129,13 @@ TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsA
   Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s))
       << "no launcher at full size: " << p.Stderr();
-  EXPECT_EQ(Where(w), (Geometry{279, 237, 466, 293}));
+  // Full size comes one step before the last move: centred a moment later.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Where(w) == Geometry{279, 237, 466, 293};
+      },
+      3s))
+      << ToString(Where(w));
 
   std::this_thread::sleep_for(300ms);
   const auto shot = Grab(x.dpy(), 279, 237, 466, 293);
