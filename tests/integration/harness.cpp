@@ -330,6 +330,17 @@ Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout) {
       },
       timeout);
   if (!w) throw std::runtime_error("the launcher's window did not appear: " + process_.Stderr());
+  // Full size comes a step before the last move: wait until the place holds still.
+  Geometry before = Where(w);
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(30ms);
+        const Geometry now = Where(w);
+        const bool still = now == before;
+        before = now;
+        return still;
+      },
+      1000ms);
   return w;
 }
 
