@@ -63,7 +63,7 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
                        "): the rest would be see-through holes; make it at least that size");
       return;
     }
-    long keyed = 0, fringe = 0;
+    long keyed = 0, near = 0, fringe = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         if (b.At(x, y) == kKey) {
@@ -71,6 +71,7 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
           continue;
         }
         if (!NearKey(b.At(x, y))) continue;
+        ++near;
         bool beside_hole = false;
         for (int dy = -1; dy <= 1 && !beside_hole; ++dy)
           for (int dx = -1; dx <= 1 && !beside_hole; ++dx) {
@@ -85,10 +86,12 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
                      "see-through holes (and clicks there reach what lies beneath)" +
                      (preview.empty() ? "" : "; the shape: " + preview));
     if (fringe)
-      Warn(file, std::to_string(fringe) +
-                     " pixels next to those holes are close to the key colour but not it: a "
-                     "fuchsia fringe, as JPEG compression leaves around keyed areas; paint the "
-                     "holes' edges in another colour or save with higher quality");
+      Warn(file, std::to_string(near) + " pixels are close to the key colour but not it (" +
+                     std::to_string(fringe) +
+                     " of them next to the holes): they show as fuchsia, a fringe as JPEG "
+                     "compression leaves around keyed areas; JPEG keeps the key colour exactly "
+                     "only in large flat areas: save at the highest quality without chroma "
+                     "subsampling, and check the shape");
     if (keyed && !preview.empty()) {
       // See-through pixels as a grey checkerboard, as image editors show them.
       std::ofstream out(preview, std::ios::binary);

@@ -200,7 +200,7 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"good.jpg", notice, icon, "https://example.org/launch?from=medium", 0, ""},
       {"keyed.jpg", notice, icon, url, 0,
        "pixels are exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
-      {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it: a fuchsia fringe"},
+      {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.artwork + " " + c.notice + " " + c.icon + " " + c.url);
