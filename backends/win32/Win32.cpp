@@ -37,7 +37,8 @@ TPoint PointOf(LPARAM lp) {
 
 class Win32Window;
 
-// The button release that ends a move begun with another button than the left.
+// The button release that ends a move begun with another button than the left; the hook
+// also takes its non-client form.
 UINT move_release = 0;
 
 LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
@@ -51,8 +52,8 @@ LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
 }
 
 // The shell's ShellExecuteA. shell32 (and all it brings) is loaded at the first request,
-// not at start-up, where it would double the time to the first frame; it is one of the
-// system's known DLLs, always taken from the system folder.
+// not at start-up, which it would slow down; it is one of the system's known DLLs,
+// always taken from the system folder.
 class Win32Shell : public seam::Shell {
  public:
   int Open(const seam::ShellRequest& r) override {
