@@ -172,6 +172,7 @@ class X11Window : public seam::Window {
   bool arrow_defined_ = false;
   bool cursor_defined_ = false;
   bool wait_for_manager_ = true;
+  bool hints_pending_ = false;
 };
 
 class X11Platform : public seam::Platform {
@@ -560,6 +561,8 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
 // them, and the grow-in would only queue hundreds of notices of its own resizes.
 void X11Window::Listen() {
   XSelectInput(dpy_, window_, kEventMask);
+  if (hints_pending_) SetNormalHints();
+  hints_pending_ = false;
   ::Window root, parent, *children = nullptr;
   unsigned n = 0;
   if (XQueryTree(dpy_, window_, &root, &parent, &children, &n)) parent_is_root_ = parent == root;
@@ -611,7 +614,12 @@ void X11Window::Place() {
 }
 
 void X11Window::Resize() {
-  SetNormalHints();
+  // Only a window manager reads the hints: with none, the grow-in's hundreds of
+  // resizes leave them to be set once, when the message loop starts.
+  if (wait_for_manager_ || p_.listening())
+    SetNormalHints();
+  else
+    hints_pending_ = true;
   XResizeWindow(dpy_, window_, unsigned(std::max(1, bounds_.Width)),
                 unsigned(std::max(1, bounds_.Height)));
   XSync(dpy_, False);
