@@ -14,10 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Points on the launcher, in its client coordinates.
-constexpr int kInstallX = 233, kInstallY = 165;
-constexpr int kExitX = 233, kExitY = 219;
-
 // Clicks install, then exit, at the launcher's place: both must answer there.
 void InstallThenExit(XServer& x, Medium& m, Launcher& l, const Geometry& g) {
   const std::size_t before = m.InstallerLog().size();

@@ -387,6 +387,29 @@ std::vector<Geometry> GrowInSteps(int screen_width, int screen_height) {
   return out;
 }
 
+vcl::TPoint NoticePoint(const vcl::TBitmap& b, bool letter) {
+  for (int y = 120; y < 185; ++y)
+    for (int x = 60; x < 440; ++x) {
+      bool all = true;
+      for (int dy = -3; dy <= 3 && all; ++dy)
+        for (int dx = -3; dx <= 3 && all; ++dx)
+          all = (b.At(x + dx, y + dy) != vcl::clWhite) == letter;
+      if (all) return {x, y};
+    }
+  return {-1, -1};
+}
+
+int NoticeMismatches(const std::vector<std::uint32_t>& shot, int width, int height,
+                     const vcl::TBitmap& b, std::uint32_t beneath) {
+  if (shot.size() != std::size_t(width) * std::size_t(height)) return width * height;
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      wrong += shot[std::size_t(y) * std::size_t(width) + std::size_t(x)] !=
+               (b.At(x, y) == vcl::clWhite ? beneath : b.At(x, y));
+  return wrong;
+}
+
 std::vector<std::uint32_t> Grab(Display* dpy, int x, int y, int w, int h) {
   XImage* img =
       XGetImage(dpy, DefaultRootWindow(dpy), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);

@@ -14,9 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "Types.h"
+
 namespace it {
 
 namespace fs = std::filesystem;
+
+// Points on the launcher, in its client coordinates: the hot spots, the link, and the
+// background.
+inline constexpr int kInstallX = 233, kInstallY = 165;
+inline constexpr int kExitX = 233, kExitY = 219;
+inline constexpr int kLinkX = 234, kLinkY = 275;
+inline constexpr int kBackgroundX = 80, kBackgroundY = 180;
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -132,6 +141,14 @@ void Drag(const XServer& x, int button, int x0, int y0, int x1, int y1);
 // one entry per changed value, in the order height, width, left, top, from the first
 // map at 38 x 19 to full size.
 std::vector<Geometry> GrowInSteps(int screen_width, int screen_height);
+
+// A point of the completion notice's picture, inside its letters' rows, whose 7 x 7
+// neighbourhood is all letter (or all white); {-1, -1} when there is none.
+vcl::TPoint NoticePoint(const vcl::TBitmap& notice, bool letter);
+// The pixels of a width x height shot of the notice that show neither its letters nor,
+// where the picture is white, the colour `beneath`.
+int NoticeMismatches(const std::vector<std::uint32_t>& shot, int width, int height,
+                     const vcl::TBitmap& notice, std::uint32_t beneath);
 
 // The pixels of a root area as 0x00RRGGBB.
 std::vector<std::uint32_t> Grab(Display* dpy, int x, int y, int w, int h);

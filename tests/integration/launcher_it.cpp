@@ -19,12 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Points on the launcher, in its client coordinates.
-constexpr int kInstallX = 233, kInstallY = 165;
-constexpr int kExitX = 233, kExitY = 219;
-constexpr int kLinkX = 234, kLinkY = 275;
-constexpr int kBackgroundX = 80, kBackgroundY = 180;
-
 class LauncherIT : public ::testing::Test {
  protected:
   XServer x;

@@ -10,24 +10,6 @@
 using namespace it;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A point of the notice picture whose 7 x 7 neighbourhood is all letter or all white,
-// inside the letters' rows.
-vcl::TPoint Find(const vcl::TBitmap& b, bool letter) {
-  for (int y = 120; y < 185; ++y)
-    for (int x = 60; x < 440; ++x) {
-      bool all = true;
-      for (int dy = -3; dy <= 3 && all; ++dy)
-        for (int dx = -3; dx <= 3 && all; ++dx)
-          all = (b.At(x + dx, y + dy) != vcl::clWhite) == letter;
-      if (all) return {x, y};
-    }
-  return {-1, -1};
-}
-
-}  // namespace
-
 TEST(NoticeIT, OnlyTheLettersShowAndTakeClicksAndAClickOnOneHidesIt) {
   XServer x;
   Display* d = x.dpy();
@@ -48,17 +30,11 @@ TEST(NoticeIT, OnlyTheLettersShowAndTakeClicksAndAClickOnOneHidesIt) {
 
   vcl::TGIFImage gif(res::notice_gif);
   const vcl::TBitmap& b = gif.Bitmap();
-  const auto shot = Grab(d, g.x, g.y, 494, 272);
-  int wrong = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int xx = 0; xx < 494; ++xx) {
-      const std::uint32_t want = b.At(xx, y) == vcl::clWhite ? 0xFF0000 : b.At(xx, y);
-      wrong += shot[std::size_t(y) * 494 + xx] != want;
-    }
-  EXPECT_EQ(wrong, 0) << "pixels that are neither a letter nor the window beneath";
+  EXPECT_EQ(NoticeMismatches(Grab(d, g.x, g.y, 494, 272), 494, 272, b, 0xFF0000), 0)
+      << "pixels that are neither a letter nor the window beneath";
 
   // Between the letters a click reaches the red window.
-  const vcl::TPoint gap = Find(b, false), letter = Find(b, true);
+  const vcl::TPoint gap = NoticePoint(b, false), letter = NoticePoint(b, true);
   ASSERT_GE(gap.X, 0);
   ASSERT_GE(letter.X, 0);
   ClickAt(x, g.x + gap.X, g.y + gap.Y);

@@ -21,10 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kInstallX = 233, kInstallY = 165;
-constexpr int kExitX = 233, kExitY = 219;
-constexpr int kLinkX = 234, kLinkY = 275;
-
 class WineIT : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -383,31 +379,12 @@ TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
   std::this_thread::sleep_for(500ms);
   vcl::TGIFImage gif(res::notice_gif);
   const vcl::TBitmap& b = gif.Bitmap();
-  const auto shot = Grab(d, g.x, g.y, 494, 272);
-  int wrong = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int xx = 0; xx < 494; ++xx) {
-      const std::uint32_t want = b.At(xx, y) == vcl::clWhite ? 0xFF0000 : b.At(xx, y);
-      wrong += shot[std::size_t(y) * 494 + std::size_t(xx)] != want;
-    }
-  EXPECT_EQ(wrong, 0) << "pixels that are neither a letter nor the window beneath";
-  // A point inside the letters' rows whose 7 x 7 neighbourhood is all white, and one all
-  // letter.
-  const auto find = [&](bool letter) {
-    for (int y = 120; y < 185; ++y)
-      for (int xx = 60; xx < 440; ++xx) {
-        bool all = true;
-        for (int dy = -3; dy <= 3 && all; ++dy)
-          for (int dx = -3; dx <= 3 && all; ++dx)
-            all = (b.At(xx + dx, y + dy) != vcl::clWhite) == letter;
-        if (all) return std::pair{xx, y};
-      }
-    return std::pair{-1, -1};
-  };
-  const auto gap = find(false), letter = find(true);
-  ASSERT_GE(gap.first, 0);
-  ASSERT_GE(letter.first, 0);
-  ClickAt(x, g.x + gap.first, g.y + gap.second);
+  EXPECT_EQ(NoticeMismatches(Grab(d, g.x, g.y, 494, 272), 494, 272, b, 0xFF0000), 0)
+      << "pixels that are neither a letter nor the window beneath";
+  const vcl::TPoint gap = NoticePoint(b, false), letter = NoticePoint(b, true);
+  ASSERT_GE(gap.X, 0);
+  ASSERT_GE(letter.X, 0);
+  ClickAt(x, g.x + gap.X, g.y + gap.Y);
   bool reached = false;
   WaitFor(
       [&] {
@@ -417,6 +394,6 @@ TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
       },
       3s);
   EXPECT_TRUE(reached) << "the click between letters did not fall through";
-  ClickAt(x, g.x + letter.first, g.y + letter.second);
+  ClickAt(x, g.x + letter.X, g.y + letter.Y);
   EXPECT_TRUE(WaitFor([&] { return FindTitled("Setup", 494, 272) == 0; }, 5s)) << "still shown";
 }
