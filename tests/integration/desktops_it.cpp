@@ -67,27 +67,15 @@ TEST_P(TwoMonitorsIT, FirstMappedOnTheVirtualScreenThenCentredOnThePrimaryWhereI
   Medium m;
   Launcher l(x, m);
 
-  // The first map, as a client listening on the root sees it.
+  // The first map, as a client listening on the root sees it: the launcher's is the first
+  // window made.
   Window launcher = 0;
-  Geometry at;
-  std::optional<Geometry> mapped;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!mapped && std::chrono::steady_clock::now() < deadline) {
-    if (!XPending(d)) {
-      std::this_thread::sleep_for(5ms);
-      continue;
-    }
-    XEvent e;
-    XNextEvent(d, &e);
-    if (e.type == CreateNotify && !launcher) {
-      launcher = e.xcreatewindow.window;  // the launcher's is the first window made
-      at = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
-    } else if (e.type == ConfigureNotify && e.xconfigure.window == launcher) {
-      at = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-    } else if (e.type == MapNotify && e.xmap.window == launcher) {
-      mapped = at;
-    }
-  }
+  const std::vector<Seen> seen = WatchFromRoot(
+      d, [](const XCreateWindowEvent&) { return true; },
+      [](const std::vector<Seen>& s) { return FirstMap(s).has_value(); }, 5s, &launcher);
+  const auto first = FirstMap(seen);
+  const std::optional<Geometry> mapped =
+      first ? std::optional(seen[*first].at) : std::optional<Geometry>();
   ASSERT_TRUE(mapped);
   EXPECT_EQ(*mapped, lay.first_map);
   EXPECT_GE(mapped->x, 0);

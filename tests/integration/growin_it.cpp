@@ -9,15 +9,6 @@
 using namespace it;
 using namespace std::chrono_literals;
 
-namespace {
-
-struct Seen {
-  Geometry at;
-  bool mapped = false;  // the map event, at the geometry then in force
-};
-
-}  // namespace
-
 TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFullSize) {
   XServer x;
   Display* d = x.dpy();
@@ -27,26 +18,13 @@ TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFull
   Launcher l(x, m);
 
   Window launcher = 0;
-  std::vector<Seen> seen;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!XPending(d)) {
-      if (!seen.empty() && seen.back().at == Geometry{279, 237, 466, 293}) break;
-      std::this_thread::sleep_for(5ms);
-      continue;
-    }
-    XEvent e;
-    XNextEvent(d, &e);
-    if (e.type == CreateNotify && !launcher) {
-      launcher = e.xcreatewindow.window;  // the launcher's is the first window made
-      seen.push_back(
-          {{e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height}});
-    } else if (e.type == ConfigureNotify && e.xconfigure.window == launcher) {
-      seen.push_back({{e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height}});
-    } else if (e.type == MapNotify && e.xmap.window == launcher) {
-      seen.push_back({seen.back().at, true});
-    }
-  }
+  // The launcher's is the first window made.
+  const std::vector<Seen> seen = WatchFromRoot(
+      d, [](const XCreateWindowEvent&) { return true; },
+      [](const std::vector<Seen>& s) {
+        return !s.empty() && s.back().at == Geometry{279, 237, 466, 293};
+      },
+      5s, &launcher);
   ASSERT_EQ(l.Find("frm_utama"), launcher);
   ASSERT_GE(seen.size(), 6u);
   EXPECT_EQ(seen[0].at, (Geometry{402, 256, 466, 293})) << "made at its designed place";

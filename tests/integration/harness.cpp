@@ -370,6 +370,63 @@ void Drag(const XServer& x, int button, int x0, int y0, int x1, int y1) {
   std::this_thread::sleep_for(200ms);
 }
 
+std::vector<Seen> WatchFromRoot(Display* d,
+                                const std::function<bool(const XCreateWindowEvent&)>& is_it,
+                                const std::function<bool(const std::vector<Seen>&)>& done,
+                                std::chrono::milliseconds timeout, Window* which) {
+  Window watched = 0;
+  std::vector<Seen> seen;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(d)) {
+      if (done(seen)) break;
+      std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == CreateNotify && !watched && is_it(e.xcreatewindow)) {
+      watched = e.xcreatewindow.window;
+      seen.push_back(
+          {{e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height}});
+    } else if (e.type == ConfigureNotify && watched && e.xconfigure.window == watched) {
+      seen.push_back({{e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height}});
+    } else if (e.type == MapNotify && watched && e.xmap.window == watched) {
+      seen.push_back({seen.back().at, true});
+    }
+  }
+  if (which) *which = watched;
+  return seen;
+}
+
+std::optional<std::size_t> FirstMap(const std::vector<Seen>& seen) {
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (seen[i].mapped) return i;
+  return std::nullopt;
+}
+
+Window Backdrop(Display* d, int width, int height, unsigned long color) {
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, unsigned(width),
+                                       unsigned(height), 0, 0, color);
+  XSelectInput(d, w, ButtonPressMask);
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+bool ClickReaches(const XServer& x, Window w, int px, int py, std::chrono::milliseconds timeout) {
+  ClickAt(x, px, py);
+  bool reached = false;
+  WaitFor(
+      [&] {
+        XEvent e;
+        while (XCheckWindowEvent(x.dpy(), w, ButtonPressMask, &e)) reached = true;
+        return reached;
+      },
+      timeout);
+  return reached;
+}
+
 std::vector<Geometry> GrowInSteps(int screen_width, int screen_height) {
   std::vector<Geometry> out;
   Geometry g{(screen_width - 38) / 2, (screen_height - 19) / 2, 38, 19};

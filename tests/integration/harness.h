@@ -137,6 +137,29 @@ void ClickAt(const XServer& x, int px, int py);
 // Presses `button` at (x0, y0), moves in small steps to (x1, y1), releases.
 void Drag(const XServer& x, int button, int x0, int y0, int x1, int y1);
 
+// What a client listening on the root (SubstructureNotifyMask, selected before the
+// program starts) sees of one window: its place when made, at each configure, and
+// when mapped (at the place then in force).
+struct Seen {
+  Geometry at;
+  bool mapped = false;
+};
+// Reads the root's events until `done` holds with nothing more queued, or `timeout`
+// passes. The window watched is the first made that `is_it` accepts; it is stored in
+// `which` when given.
+std::vector<Seen> WatchFromRoot(Display* d,
+                                const std::function<bool(const XCreateWindowEvent&)>& is_it,
+                                const std::function<bool(const std::vector<Seen>&)>& done,
+                                std::chrono::milliseconds timeout, Window* which = nullptr);
+// The first map in what WatchFromRoot saw, and its index; std::nullopt when none.
+std::optional<std::size_t> FirstMap(const std::vector<Seen>& seen);
+
+// A window filling the screen beneath everything, in `color`, that notes button presses.
+Window Backdrop(Display* d, int width, int height, unsigned long color);
+// Clicks at root point (x, y) and says whether the press reached `w`.
+bool ClickReaches(const XServer& x, Window w, int px, int py,
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
 // The sizes and positions the grow-in passes through on a screen of the given size,
 // one entry per changed value, in the order height, width, left, top, from the first
 // map at 38 x 19 to full size.

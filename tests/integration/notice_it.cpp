@@ -14,10 +14,7 @@ TEST(NoticeIT, OnlyTheLettersShowAndTakeClicksAndAClickOnOneHidesIt) {
   XServer x;
   Display* d = x.dpy();
   // A red window filling the screen, beneath everything, that reports its clicks.
-  const Window red = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1024, 768, 0, 0, 0xFF0000);
-  XSelectInput(d, red, ButtonPressMask);
-  XMapWindow(d, red);
-  XSync(d, False);
+  const Window red = Backdrop(d, 1024, 768, 0xFF0000);
 
   Medium m;
   Launcher l(x, m, NOTICE_DEMO_BINARY);
@@ -37,14 +34,8 @@ TEST(NoticeIT, OnlyTheLettersShowAndTakeClicksAndAClickOnOneHidesIt) {
   const vcl::TPoint gap = NoticePoint(b, false), letter = NoticePoint(b, true);
   ASSERT_GE(gap.X, 0);
   ASSERT_GE(letter.X, 0);
-  ClickAt(x, g.x + gap.X, g.y + gap.Y);
-  bool reached = false;
-  WaitFor([&] {
-    XEvent e;
-    while (XCheckWindowEvent(d, red, ButtonPressMask, &e)) reached = true;
-    return reached;
-  });
-  EXPECT_TRUE(reached) << "the click between letters did not fall through";
+  EXPECT_TRUE(ClickReaches(x, red, g.x + gap.X, g.y + gap.Y, 5s))
+      << "the click between letters did not fall through";
   EXPECT_TRUE(l.Mapped(notice));
 
   // On a letter, the click hides the notice; the program goes on.

@@ -330,33 +330,18 @@ TEST_F(WineIT, TheGrowInPassesThroughEveryStepFromATinyFirstMap) {
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
   Process p({"wine", "SETUP.EXE"}, m.dir(), env);
-  // The launcher's X window is the one made at the launcher's designed place and size.
-  Window launcher = 0;
-  std::optional<Geometry> mapped;
+  // The launcher's X window is the one made at the launcher's designed size.
+  const std::vector<Seen> seen = WatchFromRoot(
+      d, [](const XCreateWindowEvent& c) { return c.width == 466 && c.height == 293; },
+      [](const std::vector<Seen>& s) {
+        return FirstMap(s) && s.back().at == Geometry{279, 237, 466, 293};
+      },
+      60s);
+  const auto first = FirstMap(seen);
+  ASSERT_TRUE(first) << "the launcher's window was not mapped";
+  EXPECT_EQ(seen[*first].at, (Geometry{493, 374, 38, 19}));
   std::vector<Geometry> after_map;
-  Geometry at;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline &&
-         !(mapped && !after_map.empty() && after_map.back() == Geometry{279, 237, 466, 293})) {
-    if (!XPending(d)) {
-      std::this_thread::sleep_for(5ms);
-      continue;
-    }
-    XEvent e;
-    XNextEvent(d, &e);
-    if (e.type == CreateNotify && !launcher && e.xcreatewindow.width == 466 &&
-        e.xcreatewindow.height == 293) {
-      launcher = e.xcreatewindow.window;
-      at = {e.xcreatewindow.x, e.xcreatewindow.y, 466, 293};
-    } else if (e.type == ConfigureNotify && e.xconfigure.window == launcher) {
-      at = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-      if (mapped) after_map.push_back(at);
-    } else if (e.type == MapNotify && e.xmap.window == launcher && !mapped) {
-      mapped = at;
-    }
-  }
-  ASSERT_TRUE(mapped) << "the launcher's window was not mapped";
-  EXPECT_EQ(*mapped, (Geometry{493, 374, 38, 19}));
+  for (std::size_t i = *first + 1; i < seen.size(); ++i) after_map.push_back(seen[i].at);
   const std::vector<Geometry> want = GrowInSteps(1024, 768);
   ASSERT_EQ(after_map.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i)
@@ -367,10 +352,7 @@ TEST_F(WineIT, TheGrowInPassesThroughEveryStepFromATinyFirstMap) {
 // clicks; between them a click reaches the window beneath; on a letter it hides.
 TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
   Display* d = x.dpy();
-  const Window red = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1024, 768, 0, 0, 0xFF0000);
-  XSelectInput(d, red, ButtonPressMask);
-  XMapWindow(d, red);
-  XSync(d, False);
+  const Window red = Backdrop(d, 1024, 768, 0xFF0000);
   Process p({"wine", "notice_demo.exe"}, m.dir(), env);
   Window notice = 0;
   ASSERT_TRUE(WaitFor([&] { return (notice = FindTitled("Setup", 494, 272)) != 0; }, 60s));
@@ -384,16 +366,8 @@ TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
   const vcl::TPoint gap = NoticePoint(b, false), letter = NoticePoint(b, true);
   ASSERT_GE(gap.X, 0);
   ASSERT_GE(letter.X, 0);
-  ClickAt(x, g.x + gap.X, g.y + gap.Y);
-  bool reached = false;
-  WaitFor(
-      [&] {
-        XEvent e;
-        while (XCheckWindowEvent(d, red, ButtonPressMask, &e)) reached = true;
-        return reached;
-      },
-      3s);
-  EXPECT_TRUE(reached) << "the click between letters did not fall through";
+  EXPECT_TRUE(ClickReaches(x, red, g.x + gap.X, g.y + gap.Y))
+      << "the click between letters did not fall through";
   ClickAt(x, g.x + letter.X, g.y + letter.Y);
   EXPECT_TRUE(WaitFor([&] { return FindTitled("Setup", 494, 272) == 0; }, 5s)) << "still shown";
 }
