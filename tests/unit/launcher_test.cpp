@@ -15,6 +15,31 @@ class LauncherTest : public OnFake {};
 
 }  // namespace
 
+namespace {
+
+// An application of its own on a fake screen, standing in for the global one while it
+// lives, so a table of screens can each start the program afresh.
+class LocalApplication {
+ public:
+  explicit LocalApplication(const seam::ScreenMetrics& metrics) {
+    auto platform = std::make_unique<fake::Platform>();
+    platform->metrics = metrics;
+    fake_ = platform.get();
+    vcl::Application = &app_;
+    app_.UsePlatform(std::move(platform));
+  }
+  ~LocalApplication() { vcl::Application = saved_; }
+  vcl::TApplication& app() { return app_; }
+  fake::Platform& fake() { return *fake_; }
+
+ private:
+  vcl::TApplication* saved_ = vcl::Application;
+  vcl::TApplication app_;
+  fake::Platform* fake_ = nullptr;
+};
+
+}  // namespace
+
 TEST_F(LauncherTest, PressesGoToTheTopmostControlUnderThePointer) {
   const Route routes[] = {
       {{200, 150}, "install"}, {{170, 146}, "install"}, {{296, 183}, "install"},
@@ -234,19 +259,13 @@ TEST_F(LauncherTest, EndsCentredOnThePrimaryScreenWithoutClamping) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h));
-    auto platform = std::make_unique<fake::Platform>();
-    platform->metrics = {c.screen_w, c.screen_h, {0, 0, c.screen_w, c.screen_h}, 96};
-    fake::Platform* f = platform.get();
-    vcl::TApplication local;
-    vcl::TApplication* saved = vcl::Application;
-    vcl::Application = &local;
-    local.UsePlatform(std::move(platform));
-    local.CreateForm<Tfrm_utama>(frm_utama);
+    LocalApplication local({c.screen_w, c.screen_h, {0, 0, c.screen_w, c.screen_h}, 96});
+    fake::Platform* f = &local.fake();
+    local.app().CreateForm<Tfrm_utama>(frm_utama);
     const auto calls = f->log.Since(0, "frm_utama.Set");
     EXPECT_EQ(calls[3], "frm_utama.SetLeft " + std::to_string(c.start.Left));
     EXPECT_EQ(calls[4], "frm_utama.SetTop " + std::to_string(c.start.Top));
     EXPECT_EQ(f->Find("frm_utama")->Bounds(), c.end);
-    vcl::Application = saved;
   }
 }
 
@@ -283,15 +302,10 @@ TEST(FirstShow, PlacesBothWindowsAtTheCentreOfTheVirtualScreenWhereverItStands) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
-    auto platform = std::make_unique<fake::Platform>();
-    platform->metrics = {1024, 768, c.virtual_screen, 96};
-    fake::Platform* f = platform.get();
-    vcl::TApplication local;
-    vcl::TApplication* saved = vcl::Application;
-    vcl::Application = &local;
-    local.UsePlatform(std::move(platform));
-    local.CreateForm<Tfrm_utama>(frm_utama);
-    local.CreateForm<Tfrm_msg>(frm_msg);
+    LocalApplication local({1024, 768, c.virtual_screen, 96});
+    fake::Platform* f = &local.fake();
+    local.app().CreateForm<Tfrm_utama>(frm_utama);
+    local.app().CreateForm<Tfrm_msg>(frm_msg);
     // Where the launcher stood when it was first shown: its moves replayed up to the show.
     vcl::TPoint shown{402, 256};
     for (const std::string& call : f->log.Since(0, "frm_utama.")) {
@@ -306,7 +320,6 @@ TEST(FirstShow, PlacesBothWindowsAtTheCentreOfTheVirtualScreenWhereverItStands) 
     EXPECT_EQ((vcl::TPoint{notice.Left, notice.Top}), c.notice);
     frm_utama = nullptr;
     frm_msg = nullptr;
-    vcl::Application = saved;
   }
 }
 
@@ -323,15 +336,9 @@ TEST_F(LauncherTest, AtAnyPixelsPerInchTheGrowInArrivesEvenBelowOneHundredPixels
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ppi);
-    auto platform = std::make_unique<fake::Platform>();
-    platform->metrics.pixels_per_inch = c.ppi;
-    fake::Platform* f = platform.get();
-    vcl::TApplication local;
-    vcl::TApplication* saved = vcl::Application;
-    vcl::Application = &local;
-    local.UsePlatform(std::move(platform));
-    local.CreateForm<Tfrm_utama>(frm_utama);
+    LocalApplication local({1024, 768, {0, 0, 1024, 768}, c.ppi});
+    fake::Platform* f = &local.fake();
+    local.app().CreateForm<Tfrm_utama>(frm_utama);
     EXPECT_EQ(f->Find("frm_utama")->Bounds(), c.end);
-    vcl::Application = saved;
   }
 }
