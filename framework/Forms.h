@@ -254,7 +254,8 @@ class TApplication : public TComponent {
   // Shows the main form and handles window messages until the application terminates.
   void Run();
   void Terminate() { Terminated = true; }
-  // Reports an error to the user (standard error, prefixed with the title).
+  // Reports an error to the user through the window system: on standard error, prefixed
+  // with the title, and where programs have no console in a message box too.
   void ShowException(const std::exception& e);
   // What every message of the program starts with: the title.
   std::string MessagePrefix() const;
