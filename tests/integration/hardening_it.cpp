@@ -151,16 +151,32 @@ TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {
   for (const bool idle : {false, true}) {
     SCOPED_TRACE(idle ? "idle" : "during the grow-in");
     XServer x;
+    Display* d = x.dpy();
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
     Medium m;
     Launcher l(x, m);
     const pid_t pid = l.process().pid();
     if (idle) {
       l.AwaitFullSize();
     } else {
-      // Held still as soon as its window exists, so the server goes away mid-growth.
+      // Held still at its first map, so the server goes away mid-growth: the test takes
+      // the server for itself the moment it sees the map, which halts the launcher at
+      // its next request, and stops it there.
       Window w = 0;
-      ASSERT_TRUE(WaitFor([&] { return (w = l.Find("frm_utama")) != 0; }, 5000ms));
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (!w && std::chrono::steady_clock::now() < deadline) {
+        if (!XPending(d)) continue;
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify) w = e.xmap.window;
+      }
+      ASSERT_NE(w, 0u) << "no window was mapped";
+      XGrabServer(d);
+      XSync(d, False);
       kill(pid, SIGSTOP);
+      XUngrabServer(d);
+      XSync(d, False);
       EXPECT_LT(l.Where(w).height, 293) << "the grow-in had already ended";
     }
     x.Kill();
