@@ -14,14 +14,10 @@ idle=${3:-5}
 other=${4:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 b="$top/$build"
-n=150
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. "$top/scripts/xvfb.sh"
+start_xvfb -screen 0 1024x768x24
 out=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 medium="$out/medium"
 mkdir -p "$medium"
 cp "$b/SETUP" "$medium/SETUP"

@@ -36,13 +36,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: a private Xvfb, the launcher on it, a screenshot once it stands at full size.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. "$top/scripts/xvfb.sh"
+start_xvfb -screen 0 1024x768x24
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$@" &
 launcher=$!
 window=""
@@ -53,7 +49,7 @@ for _ in $(seq 300); do
 done
 shot="$top/$build/shot.png"
 import -window root "$shot"
-echo "no DISPLAY: ran the launcher on a private X server (:$n); screenshot saved to $shot"
+echo "no DISPLAY: ran the launcher on a private X server ($DISPLAY); screenshot saved to $shot"
 # Close it with its own exit button, as a user would.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 233)) $((Y + 219)) click 1

@@ -1,6 +1,8 @@
 #include "PosixShell.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -8,6 +10,12 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+
+// The same number on every Linux architecture; older C library headers lack the name.
+#ifndef SYS_close_range
+#define SYS_close_range 436
+#endif
 
 namespace posix {
 
@@ -49,9 +57,83 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
   return out;
 }
 
+std::string FindOnPath(const std::string& name, const char* path) {
+  if (name.find('/') != std::string::npos) return name;
+  // With no PATH at all, the C library's own default list.
+  const std::string list = path ? path : "/bin:/usr/bin";
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    std::size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(begin, end - begin);
+    begin = end + 1;
+    // An empty or relative entry means a folder relative to the current one, which is
+    // the medium: never a place to take the desktop's programs from.
+    if (entry.empty() || entry.front() != '/') continue;
+    const std::string candidate = entry + (entry.back() == '/' ? "" : "/") + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+namespace {
+
+// Closes every descriptor from 3 on but `keep`. It runs between fork and exec, so it
+// makes system calls only. close_range came with Linux 5.9; on older kernels the open
+// descriptors are read from /proc/self/fd, and without /proc every possible one is
+// closed up to the descriptor limit.
+void CloseAllBut(int keep) {
+  const unsigned k = unsigned(keep);
+  if ((k <= 3 || syscall(SYS_close_range, 3U, k - 1, 0U) == 0) &&
+      syscall(SYS_close_range, k < 3 ? 3U : k + 1, ~0U, 0U) == 0)
+    return;
+  const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    // Closing while reading may let the listing skip an entry: read it until a whole
+    // pass finds nothing more to close.
+    for (bool closed = true; closed;) {
+      closed = false;
+      lseek(dir, 0, SEEK_SET);
+      alignas(8) char buffer[4096];
+      long n;
+      while ((n = syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < n;) {
+          const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += entry->d_reclen;
+          int fd = 0;
+          const char* c = entry->d_name;
+          if (*c < '0' || *c > '9') continue;
+          for (; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
+          if (fd >= 3 && fd != keep && fd != dir) {
+            close(fd);
+            closed = true;
+          }
+        }
+      }
+    }
+    close(dir);
+    return;
+  }
+  struct rlimit limit {};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  const rlim_t last = limit.rlim_cur == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_cur;
+  for (rlim_t fd = 3; fd < last; ++fd)
+    if (int(fd) != keep) close(int(fd));
+}
+
+}  // namespace
+
 int SpawnDetached(const std::vector<std::string>& args, const std::string& directory,
                   bool search_path) {
   // Everything the children need is prepared here: after fork only system calls run.
+  std::string program = args.at(0);
+  if (search_path) {
+    program = FindOnPath(program, std::getenv("PATH"));
+    if (program.empty()) return ENOENT;
+  }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -72,8 +154,7 @@ int SpawnDetached(const std::vector<std::string>& args, const std::string& direc
     setsid();
     const pid_t grandchild = fork();
     if (grandchild != 0) _exit(grandchild < 0 ? errno : 0);
-    close_range(3, unsigned(report[1]) - 1, 0);
-    close_range(unsigned(report[1]) + 1, ~0U, 0);
+    CloseAllBut(report[1]);
     // The program starts as if from a fresh login, not with what the launcher was
     // started with: every signal at its default, none blocked.
     struct sigaction dfl {};
@@ -93,10 +174,7 @@ int SpawnDetached(const std::vector<std::string>& args, const std::string& direc
     if (dir && chdir(dir) != 0)
       e = errno;
     else {
-      if (search_path)
-        execvp(argv[0], argv.data());
-      else
-        execv(argv[0], argv.data());
+      execv(program.c_str(), argv.data());
       e = errno;
     }
     ssize_t ignored = write(report[1], &e, sizeof e);

@@ -34,9 +34,14 @@ class PosixShell : public seam::Shell {
   std::string opener_;
 };
 
+// The first regular, executable file called `name` in the absolute entries of `path`
+// (a PATH value; the C library's default when null), or "" when there is none. A name
+// with a slash is returned as it stands.
+std::string FindOnPath(const std::string& name, const char* path);
+
 // Starts `argv` detached: in its own session, with only descriptors 0-2, in `directory`
-// when that is not empty, never through a shell. `search_path` looks argv[0] up on PATH.
-// Returns 0 once the program runs, else the errno of the failed step.
+// when that is not empty, never through a shell. `search_path` looks argv[0] up in PATH's absolute
+// entries. Returns 0 once the program runs, else the errno of the failed step.
 int SpawnDetached(const std::vector<std::string>& argv, const std::string& directory,
                   bool search_path);
 

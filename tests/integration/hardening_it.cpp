@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -145,6 +146,30 @@ TEST(DescriptorsIT, StartedWithZeroToTwoClosedItAndTheInstallerStillHaveThem) {
     EXPECT_TRUE(std::filesystem::exists(proc + fd)) << "the installer's descriptor " << fd;
   ClickAt(x, g.x + 233, g.y + 219);
   EXPECT_EQ(l.process().Wait(3000ms), 0);
+}
+
+TEST(DescriptorsIT, OnAKernelWithoutCloseRangeTheInstallerStillHoldsOnlyZeroToTwo) {
+  XServer x;
+  Medium m;
+  Launcher l(x, m, std::vector<std::string>{NO_CLOSE_RANGE_BINARY, SETUP_BINARY});
+  const Geometry g = l.Where(l.AwaitFullSize());
+  ClickAt(x, g.x + kInstallX, g.y + kInstallY);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; })) << l.process().Stderr();
+  const pid_t installer = InstallerPid(m.InstallerLog()[0]);
+  const std::string proc = "/proc/" + std::to_string(installer);
+  // The stand-in ends as `sleep`: from then on its descriptors are the ones it was given.
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream comm(proc + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "sleep";
+  }));
+  std::vector<std::string> held;
+  for (const auto& e : std::filesystem::directory_iterator(proc + "/fd"))
+    held.push_back(e.path().filename().string());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"0", "1", "2"}));
+  ClickAt(x, g.x + kExitX, g.y + kExitY);
+  EXPECT_EQ(l.process().Wait(3000ms), 0) << l.process().Stderr();
 }
 
 TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {

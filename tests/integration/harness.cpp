@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,9 +38,12 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeo
 
 namespace {
 
+// The descriptor a started X server writes its display number to (-displayfd).
+constexpr int kDisplayFd = 3;
+
 pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const char* err_file = "/dev/null", const char* cwd = nullptr,
-                 StdErr err = StdErr::kKept) {
+                 StdErr err = StdErr::kKept, int display_pipe = -1) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -70,6 +74,7 @@ pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::st
       posix_spawn_file_actions_adddup2(&fa, pipe_ends[1], 2);
       break;
   }
+  if (display_pipe >= 0) posix_spawn_file_actions_adddup2(&fa, display_pipe, kDisplayFd);
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
@@ -80,40 +85,49 @@ pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::st
   return pid;
 }
 
-bool Exists(const std::string& p) {
-  return access(p.c_str(), F_OK) == 0;
+// Starts an X server that picks a free display number itself and writes it to
+// kDisplayFd (-displayfd): no number is guessed, so two test runs on one machine can
+// never take each other's server. Returns ":N" once the server accepts connections.
+std::string StartServer(std::vector<std::string> argv, pid_t* pid,
+                        std::chrono::milliseconds timeout) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(kDisplayFd)});
+  *pid = SpawnQuiet(argv, {}, "/dev/null", nullptr, StdErr::kKept, ends[1]);
+  close(ends[1]);
+  std::string number;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{ends[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+    char c;
+    if (read(ends[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(ends[0]);
+  if (number.empty()) throw std::runtime_error(argv[0] + " did not report a display number");
+  return ":" + number;
 }
 
 }  // namespace
 
 XServer::XServer(int width, int height, const std::string& extra, int depth) {
-  int n = 200 + (getpid() % 300);
-  while (Exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-         Exists("/tmp/.X11-unix/X" + std::to_string(n)))
-    ++n;
-  name_ = ":";  // built in two steps: GCC 12 misreports the one-line form (-Wrestrict)
-  name_ += std::to_string(n);
   std::vector<std::string> argv = {
       "Xvfb",
-      name_,
       "-screen",
       "0",
       std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
       "-nolisten",
       "tcp"};
   if (!extra.empty()) argv.push_back(extra);
-  pid_ = SpawnQuiet(argv, {});
-  WaitFor([&] { return (dpy_ = XOpenDisplay(name_.c_str())) != nullptr; });
+  name_ = StartServer(argv, &pid_, 15s);
+  dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("Xvfb did not start on " + name_);
 }
 
 XServer::XServer(DummyOutputs) {
-  int n = 600 + (getpid() % 300);
-  while (Exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-         Exists("/tmp/.X11-unix/X" + std::to_string(n)))
-    ++n;
-  name_ = ":";
-  name_ += std::to_string(n);
   char tmpl[] = "/tmp/xorg-XXXXXX";
   scratch_ = mkdtemp(tmpl);
   fs::create_directories(scratch_ / "conf.d");
@@ -138,11 +152,11 @@ Section "Screen"
   EndSubSection
 EndSection
 )";
-  pid_ = SpawnQuiet({"Xorg", name_, "-config", (scratch_ / "xorg.conf").string(), "-configdir",
-                     (scratch_ / "conf.d").string(), "-logfile", (scratch_ / "Xorg.log").string(),
-                     "-noreset", "-nolisten", "tcp"},
-                    {});
-  WaitFor([&] { return (dpy_ = XOpenDisplay(name_.c_str())) != nullptr; }, 15s);
+  name_ = StartServer({"Xorg", "-config", (scratch_ / "xorg.conf").string(), "-configdir",
+                       (scratch_ / "conf.d").string(), "-logfile", (scratch_ / "Xorg.log").string(),
+                       "-noreset", "-nolisten", "tcp"},
+                      &pid_, 30s);
+  dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("Xorg did not start on " + name_);
   Sh(*this, "xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --fb 1024x768");
 }

@@ -151,6 +151,44 @@ TEST_F(ShellTest, FailuresAreReportedHonestly) {
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
+TEST(ShellLookup, TheOpenerIsTakenOnlyFromAbsoluteFoldersOnPath) {
+  // sh stands for the opener: it is in /bin or /usr/bin on every system.
+  ASSERT_FALSE(posix::FindOnPath("sh", "/usr/bin:/bin").empty());
+  const struct {
+    const char* path;
+    bool found;
+  } cases[] = {{"", false},
+               {":", false},
+               {".", false},
+               {"bin:.", false},
+               {":/usr/bin:/bin", true},
+               {"/nonexistent:/usr/bin/:/bin", true},
+               {"/nonexistent", false}};
+  for (const auto& c : cases) {
+    const std::string found = posix::FindOnPath("sh", c.path);
+    EXPECT_EQ(!found.empty(), c.found) << '"' << c.path << "\" -> " << found;
+    if (!found.empty()) {
+      EXPECT_EQ(found.front(), '/') << found;
+    }
+  }
+  EXPECT_EQ(posix::FindOnPath("./x", ""), "./x") << "a name with a slash stands as it is";
+}
+
+TEST_F(ShellTest, AnOpenerInTheCurrentFolderIsNeverRunThroughAnEmptyPathEntry) {
+  // The medium's root is the current folder: a program there called xdg-open is not the
+  // desktop's opener, whatever PATH says.
+  Script(dir_ / "xdg-open", (dir_ / "opened.txt").string());
+  PosixShell shell;
+  for (const char* path : {"", ":", ".:bin", "bin::"}) {
+    setenv("PATH", path, 1);
+    EXPECT_EQ(shell.Open({0, "open", "http://www.example.com/", std::nullopt, std::nullopt, 5}),
+              posix::kNoAssociation)
+        << '"' << path << '"';
+  }
+  // The refusal comes before anything is started, so nothing can still be on its way.
+  EXPECT_FALSE(fs::exists(dir_ / "opened.txt"));
+}
+
 TEST_F(ShellTest, AnExecutableTheKernelCannotRunGoesToTheOpener) {
   // As on a vfat or ISO 9660 medium, where a Windows installer shows the execute bit.
   UseOpener(true);
