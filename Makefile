@@ -62,4 +62,4 @@ deps:
 	@./scripts/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux

@@ -6,7 +6,8 @@
 #
 # Inputs (environment, or make medium VAR=...): INSTALLER, ARTWORK, NOTICE, ICON, URL,
 # LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
-# ("linux windows" by default).
+# ("linux windows" by default), OLD_LINUX (where the Linux launcher's Debian 11 root is
+# kept, default build-old-linux).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
@@ -37,10 +38,9 @@ mkdir -p "$root/Setup"
 for p in $platforms; do
   case $p in
     linux)
-      echo "medium: building the launcher for Linux"
-      with_inputs cmake -S "$top" -B "$out/build-linux" -DCMAKE_BUILD_TYPE=Release >/dev/null
-      cmake --build "$out/build-linux" --target SETUP -j"$(nproc)" >/dev/null
-      cp "$out/build-linux/SETUP" "$root/SETUP.x86_64"
+      echo "medium: building the launcher for Linux (in a Debian 11 root, for old systems)"
+      ARTWORK=$artwork NOTICE=$notice ICON=$icon URL=$url \
+        "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64"
       cat > "$root/autorun" <<'SH'
 #!/bin/sh
 # Started by the desktop when this medium is mounted (after asking the user): the

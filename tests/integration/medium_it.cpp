@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -125,6 +126,66 @@ TEST_F(MediumIT, ExtractedAndStartedAsADesktopDoesAutorunBringsUpTheLauncher) {
   EXPECT_NE(m.OpenerLog()[0].find("Setup/setup qrb.exe"), std::string::npos) << m.OpenerLog()[0];
   ClickAt(x, g.x + 233, g.y + 219);
   EXPECT_EQ(l.process().Wait(), 0);
+}
+
+// The Linux launcher must start on the old distributions a medium meets: it may need no
+// glibc symbol newer than 2.17 (CentOS 7, Ubuntu 14.04), and it ships stripped.
+TEST_F(MediumIT, TheLinuxLauncherNeedsNoGlibcSymbolNewerThan2_17AndIsStripped) {
+  const fs::path launcher = demo_ / "root" / "SETUP.x86_64";
+  const auto [code, symbols] = Shell("objdump -T " + Quote(launcher));
+  ASSERT_EQ(code, 0) << symbols;
+  std::set<std::string> newer;
+  int versions = 0;
+  for (std::size_t at = symbols.find("GLIBC_2."); at != std::string::npos;
+       at = symbols.find("GLIBC_2.", at + 1)) {
+    const int minor = std::atoi(symbols.c_str() + at + 8);
+    ++versions;
+    if (minor > 17) newer.insert(symbols.substr(at, symbols.find_first_of(") \n", at) - at));
+  }
+  EXPECT_GT(versions, 0) << "no versioned glibc symbol read at all:\n" << symbols;
+  EXPECT_EQ(newer, std::set<std::string>{});
+  const auto [t_code, table] = Shell("objdump -t " + Quote(launcher));
+  EXPECT_NE(table.find("no symbols"), std::string::npos) << "not stripped";
+}
+
+// The medium's root, run inside a Debian 11 root file system (glibc 2.31, the libraries
+// of its time) as a user of such a system runs it: it grows in, stands centred, starts
+// the installer from the medium's root, and exits with 0. The chroot reaches the test's
+// X server through its abstract socket, which no file system root hides.
+TEST_F(MediumIT, InADebian11RootTheLauncherStartsInstallsAndExits) {
+  const fs::path old_root = kTop / "build-old-linux" / "root";
+  if (geteuid() != 0) GTEST_SKIP() << "chroot needs root";
+  ASSERT_TRUE(fs::exists(old_root / ".ready")) << "the medium's build made no Debian 11 root";
+  std::string made = (old_root / "medium-XXXXXX").string();
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  const fs::path there = made;
+  const fs::path inside = "/" + there.filename().string();  // the same folder, seen inside
+  fs::remove(there);
+  fs::copy(demo_ / "root", there, fs::copy_options::recursive);
+  // A stand-in installer that notes where it started.
+  std::ofstream(there / "Setup" / "setup qrb.exe", std::ios::trunc)
+      << "#!/bin/sh\necho \"dir=$(pwd)\" >> " << (inside / "installer.log").string() << "\n";
+  fs::permissions(there / "Setup" / "setup qrb.exe", fs::perms::owner_all);
+  {
+    XServer x;
+    Medium m(false);
+    Launcher l(x, m,
+               std::vector<std::string>{"chroot", old_root.string(), "env", "-C", inside.string(),
+                                        "./SETUP.x86_64"});
+    const Window w = l.AwaitFullSize(10s);
+    ASSERT_NE(w, 0u) << l.process().Stderr();
+    const Geometry g = l.Where(w);
+    EXPECT_EQ(g, (Geometry{279, 237, 466, 293}));
+    ClickAt(x, g.x + kInstallX, g.y + kInstallY);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(there / "installer.log"); }));
+    std::ifstream log(there / "installer.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "dir=" + inside.string());
+    ClickAt(x, g.x + kExitX, g.y + kExitY);
+    EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+  }
+  fs::remove_all(there);
 }
 
 TEST_F(MediumIT, ExtractedAndStartedUnderWineSetupExeStartsTheInstaller) {

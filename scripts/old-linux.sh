@@ -1,0 +1,67 @@
+#!/bin/sh
+# Builds the Linux launcher that goes on a medium, inside a Debian 11 (bullseye) root
+# file system with its gcc 10 and static picture libraries, so that it needs no glibc
+# symbol newer than 2.17 and starts on the old distributions a medium meets. The root
+# is made once per folder with debootstrap, from the Debian mirror this machine's apt
+# uses (DEBIAN_MIRROR to choose another); later builds reuse it and its build tree.
+#
+# Usage: ARTWORK=... NOTICE=... ICON=... URL=... scripts/old-linux.sh FOLDER OUTPUT
+# The pictures are copied into the root under fixed names, the address goes to CMake
+# as one argument (no shell reads it), and the launcher, stripped, is written to
+# OUTPUT. Needs root (or sudo) for debootstrap and chroot.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+folder=$1
+output=$2
+root=$folder/root
+as_root=""
+if [ "$(id -u)" != 0 ]; then
+  command -v sudo >/dev/null || { echo "old-linux: needs root (or sudo) for chroot" >&2; exit 1; }
+  as_root=sudo
+fi
+packages=g++,cmake,make,pkg-config,libx11-dev,libxext-dev,libxrandr-dev,libjpeg62-turbo-dev,libgif-dev
+
+mirror() {
+  if [ -n "${DEBIAN_MIRROR:-}" ]; then echo "$DEBIAN_MIRROR"; return; fi
+  # The first Debian archive (not the security one) in apt's sources.
+  { sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null
+    sed -n 's/^deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]*\)\{0,1\}\([^[:space:]]*\).*/\2/p' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+  } | tr ' ' '\n' | grep -v -e security -e '^$' | head -1
+}
+
+if [ ! -f "$root/.ready" ]; then
+  echo "old-linux: making a Debian 11 root to build in (once per folder)"
+  command -v debootstrap >/dev/null || { echo "old-linux: debootstrap is missing (make deps)" >&2; exit 1; }
+  url=$(mirror)
+  [ -n "$url" ] || { echo "old-linux: no Debian mirror in apt's sources; set DEBIAN_MIRROR" >&2; exit 1; }
+  $as_root rm -rf "$root"
+  mkdir -p "$folder"
+  $as_root debootstrap --variant=minbase --include="$packages" bullseye "$root" "$url" \
+    >"$folder/debootstrap.log" 2>&1 || {
+    tail -20 "$folder/debootstrap.log" >&2
+    echo "old-linux: debootstrap failed (log: $folder/debootstrap.log)" >&2
+    exit 1
+  }
+  $as_root touch "$root/.ready"
+fi
+
+# The sources, at a fixed place inside the root: the same launcher from any checkout.
+$as_root rm -rf "$root/src"
+$as_root mkdir -p "$root/src" "$root/inputs"
+tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | $as_root tar -C "$root/src" -xf -
+for input in ARTWORK NOTICE ICON; do
+  eval "file=\${$input}"
+  # Copied only when it changed, so an unchanged input is not embedded again.
+  cmp -s "$file" "$root/inputs/$input" || $as_root cp "$file" "$root/inputs/$input"
+done
+in_root() {
+  $as_root chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C \
+    SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}" "$@"
+}
+in_root cmake -S /src -B /build -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
+  -DSETUP_ARTWORK=/inputs/ARTWORK -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
+  "-DSETUP_URL=$URL" >/dev/null
+in_root cmake --build /build --target SETUP -j"$(nproc)" >/dev/null
+in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP
+cp "$root/build/SETUP.stripped" "$output"
