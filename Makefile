@@ -11,17 +11,29 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build windows medium deps bench fuzz clean
+.PHONY: run test build windows medium bench fuzz clean
+
+# With no display, make run shows the launcher on a private X server.
+ifeq ($(DISPLAY),)
+RUN_DISPLAY := display
+endif
 
 ifeq ($(PLATFORM),windows)
-run: windows
+run:
+	@./scripts/deps.sh build windows wine $(RUN_DISPLAY)
+	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@./scripts/run.sh $(WINDOWS_BUILD) windows
 else
-run: build
+run:
+	@./scripts/deps.sh build $(RUN_DISPLAY)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) --target SETUP -j$(JOBS)
 	@./scripts/run.sh $(BUILD)
 endif
 
-test: build
+test:
+	@./scripts/deps.sh build display windows wine medium fuzz test
+	@$(MAKE) build
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DSETUP_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZED) -j$(JOBS)
 	@echo "== tests, optimised build"
@@ -37,29 +49,34 @@ test: build
 	@./scripts/fuzz.sh 20
 
 # SETUP.EXE for 32-bit Windows, cross-built into $(WINDOWS_BUILD).
-windows: deps
+windows:
+	@./scripts/deps.sh build windows
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 
 # A long fuzzing campaign of each picture reader: FUZZ_SECONDS each.
-fuzz: deps
+fuzz:
+	@./scripts/deps.sh build fuzz
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
 # INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=...
-medium: build
+medium:
+	@./scripts/deps.sh build windows medium
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
 	@INSTALLER="$(INSTALLER)" ARTWORK="$(ARTWORK)" NOTICE="$(NOTICE)" ICON="$(ICON)" \
 	  URL="$(URL)" LABEL="$(LABEL)" ./scripts/medium.sh
 
-bench: build
+bench:
+	@./scripts/deps.sh build display windows wine test
+	@$(MAKE) build
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Everything, tests and benchmarks included (make test and make bench use it).
+build:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
-
-deps:
-	@./scripts/deps.sh
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux

@@ -1,38 +1,72 @@
 #!/bin/sh
-# Installs the Debian packages the launcher needs to build, run and be tested, if any
-# is missing. Needs root (or sudo) only when something has to be installed.
+# Installs the Debian packages a command needs, if any is missing, and nothing more.
+# Usage: scripts/deps.sh GROUP...   where each group is one of:
+#   build    compiler, CMake, the X, JPEG and GIF development files
+#   display  a private X server and what looks at it (for a machine without a display)
+#   windows  the mingw-w64 cross compiler and Debian's source packages (deb-src lines)
+#   wine     32-bit Wine (the i386 architecture)
+#   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root) and
+#            ImageMagick (the artwork's shape preview)
+#   fuzz     clang with its sanitizer and libFuzzer runtimes
+#   test     GoogleTest, the test servers and window managers, valgrind
+# Needs root (or sudo) only when something has to be installed; says so before it
+# changes anything.
 set -eu
-packages="cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libjpeg62-turbo-dev
-  libgif-dev libxfixes-dev libbsd-dev libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox feh bc
-  clang libclang-rt-14-dev valgrind xserver-xorg-core xserver-xorg-video-dummy i3-wm
-  g++-mingw-w64-i686 dpkg-dev wine wine32 xorriso"
-as_root=""
-if [ "$(id -u)" != 0 ]; then as_root=sudo; fi
-# The Windows build runs under 32-bit Wine (i386 packages), and builds its picture
-# libraries from Debian's source packages (deb-src lines).
+packages=""
+need_i386=""
+need_src=""
+for group in "$@"; do
+  case $group in
+    build) packages="$packages cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev
+             libjpeg62-turbo-dev libgif-dev" ;;
+    display) packages="$packages xvfb x11-utils xdotool imagemagick" ;;
+    windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
+    wine) packages="$packages wine wine32"; need_i386=yes ;;
+    medium) packages="$packages xorriso debootstrap imagemagick" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+    test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
+             x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
+             xserver-xorg-video-dummy i3-wm" ;;
+    *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+# What is missing, found before anything is changed.
 refresh=""
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $as_root dpkg --add-architecture i386
+if [ -n "$need_i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   refresh=yes
 fi
-if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [ -n "$need_src" ] && ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  refresh=yes
+fi
+missing=""
+for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing="$missing $p"
+done
+[ -z "$missing" ] && [ -z "$refresh" ] && exit 0
+
+as_root=""
+if [ "$(id -u)" != 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "deps: need root or sudo to install:$missing${refresh:+ (and to add apt sources)}" >&2
+    exit 1
+  fi
+  as_root=sudo
+fi
+# The Windows build runs under 32-bit Wine (i386 packages), and builds its picture
+# libraries from Debian's source packages (deb-src lines).
+if [ -n "$need_i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $as_root dpkg --add-architecture i386
+fi
+if [ -n "$need_src" ] && ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && $as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
   done
   if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
     grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $as_root tee -a /etc/apt/sources.list >/dev/null
   fi
-  refresh=yes
-fi
-missing=""
-for p in $packages; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = installed ] || missing="$missing $p"
-done
-[ -z "$missing" ] && [ -z "$refresh" ] && exit 0
-if [ -n "$as_root" ] && ! command -v sudo >/dev/null; then
-  echo "deps: need root to install:$missing" >&2
-  exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 $as_root apt-get update -qq
