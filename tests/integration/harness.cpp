@@ -121,7 +121,8 @@ XServer::XServer(int width, int height, const std::string& extra, int depth) {
       std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
       "-nolisten",
       "tcp"};
-  if (!extra.empty()) argv.push_back(extra);
+  std::istringstream words(extra);  // further options, separated by blanks
+  for (std::string word; words >> word;) argv.push_back(word);
   name_ = StartServer(argv, &pid_, 15s);
   dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("Xvfb did not start on " + name_);

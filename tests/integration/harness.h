@@ -43,6 +43,7 @@ bool WaitFor(const std::function<bool()>& ready,
 // A private X server, started for one test and stopped after it.
 class XServer {
  public:
+  // `extra`: further options for Xvfb, separated by blanks.
   explicit XServer(int width = 1024, int height = 768, const std::string& extra = "",
                    int depth = 24);
   // Xorg with the dummy video driver instead of Xvfb: its outputs DUMMY0, DUMMY1, ...

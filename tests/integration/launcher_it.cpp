@@ -5,9 +5,15 @@
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "Pictures.h"
@@ -172,17 +178,103 @@ TEST_F(LauncherIT, TheHandCursorShowsOverTheHotSpotsAndLinkAndNotOverTheBackgrou
     EXPECT_EQ(image_at(g.x + p.x, g.y + p.y), p.hand ? hand : arrow) << p.x << "," << p.y;
 }
 
+namespace {
+
+// A TCP port 6000 + N of the loopback, held by the test for display 127.0.0.1:N: only
+// bound (nobody answers there: the connection is refused at once), or listening (the
+// kernel accepts the connection, and nothing ever answers on it).
+class DisplayPort {
+ public:
+  explicit DisplayPort(bool listening) {
+    for (int n = 100 + getpid() % 500; n < 1000 && fd_ < 0; ++n) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(std::uint16_t(6000 + n));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          (!listening || listen(fd, 4) == 0)) {
+        fd_ = fd;
+        name_ = "127.0.0.1:" + std::to_string(n);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ < 0) throw std::runtime_error("no free port for a display");
+  }
+  ~DisplayPort() { close(fd_); }
+  const std::string& name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace
+
 TEST(LauncherStartIT, WithoutADisplayItSaysSoInOneLineAndExitsWithOneAtOnce) {
   Medium m;
-  for (const char* display : {"DISPLAY=", "DISPLAY=:987"}) {
-    const auto start = std::chrono::steady_clock::now();
+  DisplayPort nobody(false);
+  for (const std::string& display : {std::string("DISPLAY="), "DISPLAY=" + nobody.name()}) {
     Process p({SETUP_BINARY}, m.dir(), {display});
-    EXPECT_EQ(p.Wait(2000ms), 1) << display;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << display;
+    // At once: well before the time a silent server is given.
+    EXPECT_EQ(p.Wait(3000ms), 1) << display;
     const std::string err = p.Stderr();
-    EXPECT_NE(err.find("cannot open the display"), std::string::npos) << err;
+    EXPECT_NE(err.find("Setup: cannot open the display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+}
+
+TEST(LauncherStartIT, AServerThatNeverAnswersEndsItWithOneLineNamingTheDisplay) {
+  Medium m;
+  DisplayPort silent(true);
+  Process p({SETUP_BINARY}, m.dir(), {"DISPLAY=" + silent.name()});
+  ASSERT_EQ(p.Wait(20s), 1) << "still waiting for a server that never answers";
+  const std::string err = p.Stderr();
+  EXPECT_EQ(err, "Setup: cannot open the display '" + silent.name() +
+                     "': the X server did not answer within 5 seconds\n");
+}
+
+TEST(LauncherStartIT, AServerThatRefusesForWantOfAuthorizationIsSaidInTheLaunchersOneLine) {
+  // A server that admits only holders of a cookie; the test holds it, the launcher not.
+  char tmpl[] = "/tmp/cookie-XXXXXX";
+  const int fd = mkstemp(tmpl);
+  std::string entry;
+  const auto field = [&](const std::string& bytes) {
+    entry += char(bytes.size() >> 8);
+    entry += char(bytes.size() & 0xff);
+    entry += bytes;
+  };
+  entry = "\xff\xff";  // any address and display number
+  field("");
+  field("");
+  field("MIT-MAGIC-COOKIE-1");
+  field("0123456789abcdef");
+  ASSERT_EQ(write(fd, entry.data(), entry.size()), ssize_t(entry.size()));
+  close(fd);
+  const char* old = std::getenv("XAUTHORITY");
+  const std::string kept = old ? old : "";
+  setenv("XAUTHORITY", tmpl, 1);
+  {
+    XServer x(1024, 768, std::string("-auth ") + tmpl);
+    Medium m;
+    Process p({SETUP_BINARY}, m.dir(),
+              {"DISPLAY=" + x.name(), "XAUTHORITY=" + std::string(tmpl) + ".none"});
+    EXPECT_EQ(p.Wait(3000ms), 1);
+    const std::string err = p.Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("Setup: cannot open the display '" + x.name() +
+                            "': the X server refused the connection (",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("uthoriz"), std::string::npos) << err;
+  }
+  if (old)
+    setenv("XAUTHORITY", kept.c_str(), 1);
+  else
+    unsetenv("XAUTHORITY");
+  unlink(tmpl);
 }
 
 TEST(LauncherStartIT, LosingTheServerEndsItWithAMessageNotAHang) {
