@@ -219,6 +219,9 @@ class X11Window : public seam::Window {
   TPoint ToScreen(int root_x, int root_y) const;
   // The window system put the window's top left at this root point.
   void NoteRootPosition(int root_x, int root_y);
+  // The client point of a pointer event at root point (root_x, root_y) whose own client
+  // point is (x, y).
+  TPoint ClientPoint(int root_x, int root_y, int x, int y) const;
   // Makes the background cover a window the window manager made larger than the frame:
   // the frame at the top left, the window's own colour around it, never repeated.
   void CoverBackground(int width, int height);
@@ -847,6 +850,18 @@ void X11Window::NoteRootPosition(int root_x, int root_y) {
   events_.Moved(at);
 }
 
+// Pointer events are read only after the grow-in, so one queued during it carries the
+// window's place and size of that moment. With the root as parent (no reparenting
+// window manager) the window stands where our own requests and the configure events
+// read so far put it, and the pointer's client point is taken from that, so the cursor
+// follows what is under the pointer now. Under a reparenting window manager the
+// event's own point is the best word on where the manager put the window.
+TPoint X11Window::ClientPoint(int root_x, int root_y, int x, int y) const {
+  if (!parent_is_root_) return {x, y};
+  const seam::TRect r = RootBounds();
+  return {root_x - r.Left, root_y - r.Top};
+}
+
 void X11Window::Dispatch(XEvent& e) {
   switch (e.type) {
     case ButtonPress:
@@ -856,14 +871,19 @@ void X11Window::Dispatch(XEvent& e) {
       const TMouseButton button = b.button == Button1   ? TMouseButton::mbLeft
                                   : b.button == Button2 ? TMouseButton::mbMiddle
                                                         : TMouseButton::mbRight;
-      NoteRootPosition(b.x_root - b.x, b.y_root - b.y);
+      // A press acts where the user saw it land: its own client point. Its offset tells
+      // where a reparenting window manager put the window; with none, the offset may be
+      // that of the grow-in's moment, and our own record of the place stands, so that a
+      // move starts from where the window is.
+      const TPoint client{b.x, b.y};
+      if (!parent_is_root_) NoteRootPosition(b.x_root - b.x, b.y_root - b.y);
       const TPoint screen = ToScreen(b.x_root, b.y_root);
       if (e.type == ButtonPress) {
         p_.NotePress({button, b.button, b.x_root, b.y_root});
-        events_.MouseDown(button, screen, {b.x, b.y});
+        events_.MouseDown(button, screen, client);
       } else {
         p_.NoteRelease(window_, b.button);
-        events_.MouseUp(button, screen, {b.x, b.y});
+        events_.MouseUp(button, screen, client);
       }
       return;
     }
@@ -871,7 +891,7 @@ void X11Window::Dispatch(XEvent& e) {
       while (XCheckTypedWindowEvent(dpy_, window_, MotionNotify, &e)) {
       }
       const XMotionEvent& m = e.xmotion;
-      events_.MouseMove(ToScreen(m.x_root, m.y_root), {m.x, m.y});
+      events_.MouseMove(ToScreen(m.x_root, m.y_root), ClientPoint(m.x_root, m.y_root, m.x, m.y));
       return;
     }
     case EnterNotify: {
@@ -881,7 +901,7 @@ void X11Window::Dispatch(XEvent& e) {
         if (!cursor_defined_) XDefineCursor(dpy_, window_, p_.CursorFor(seam::TCursor::crDefault));
       }
       const XCrossingEvent& c = e.xcrossing;
-      events_.MouseMove(ToScreen(c.x_root, c.y_root), {c.x, c.y});
+      events_.MouseMove(ToScreen(c.x_root, c.y_root), ClientPoint(c.x_root, c.y_root, c.x, c.y));
       return;
     }
     case ReparentNotify:

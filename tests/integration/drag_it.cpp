@@ -3,6 +3,8 @@
 
 #include <X11/Xatom.h>
 
+#include <signal.h>
+
 #include <thread>
 
 #include "harness.h"
@@ -26,6 +28,36 @@ std::string Desktop(const ::testing::TestParamInfo<bool>& info) {
 }
 
 }  // namespace
+
+TEST_P(DragIT, APressHeldThroughTheGrowInMovesTheWindowFromWhereItEnds) {
+  XSelectInput(x.dpy(), DefaultRootWindow(x.dpy()), SubstructureNotifyMask);
+  XSync(x.dpy(), False);
+  Launcher l(x, m);
+  const Window first = HaltAtFirstMap(x, l);
+  ASSERT_NE(first, 0u) << "no window was mapped";
+  const Geometry small = l.Where(first);
+  ASSERT_LT(small.height, 293) << "the grow-in had already ended";
+  // The press lands on the small window of the first map and is held.
+  Xdo(x, "mousemove --sync " + std::to_string(small.x + small.width / 2) + " " +
+             std::to_string(small.y + small.height - 2) + " mousedown 1");
+  kill(l.process().pid(), SIGCONT);
+  const Window w = l.AwaitFullSize();
+  ASSERT_EQ(l.Where(w), (Geometry{279, 237, 466, 293}));
+  for (int i = 0; i < 10; ++i) {
+    Xdo(x, "mousemove_relative --sync 3 2");
+    std::this_thread::sleep_for(20ms);
+  }
+  Xdo(x, "mouseup 1");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return l.Where(w) == Geometry{309, 257, 466, 293};
+      },
+      3000ms))
+      << ToString(l.Where(w));
+  // The launcher still answers where its buttons are painted.
+  ClickAt(x, 309 + kExitX, 257 + kExitY);
+  EXPECT_EQ(l.process().Wait(), 0);
+}
 
 TEST_P(DragIT, BandAndBackgroundMoveTheWindowByThePointersTravelAndHotSpotsDoNot) {
   Launcher l(x, m);

@@ -185,23 +185,9 @@ TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {
     if (idle) {
       l.AwaitFullSize();
     } else {
-      // Held still at its first map, so the server goes away mid-growth: the test takes
-      // the server for itself the moment it sees the map, which halts the launcher at
-      // its next request, and stops it there.
-      Window w = 0;
-      const auto deadline = std::chrono::steady_clock::now() + 5s;
-      while (!w && std::chrono::steady_clock::now() < deadline) {
-        if (!XPending(d)) continue;
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type == MapNotify) w = e.xmap.window;
-      }
+      // Held still at its first map, so the server goes away mid-growth.
+      const Window w = HaltAtFirstMap(x, l);
       ASSERT_NE(w, 0u) << "no window was mapped";
-      XGrabServer(d);
-      XSync(d, False);
-      kill(pid, SIGSTOP);
-      XUngrabServer(d);
-      XSync(d, False);
       EXPECT_LT(l.Where(w).height, 293) << "the grow-in had already ended";
     }
     x.Kill();

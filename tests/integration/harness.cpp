@@ -359,6 +359,28 @@ Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout) {
   return w;
 }
 
+Window HaltAtFirstMap(XServer& x, Launcher& l) {
+  Display* d = x.dpy();
+  Window w = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!w && std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(d)) {
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MapNotify) w = e.xmap.window;
+  }
+  if (!w) return 0;
+  XGrabServer(d);
+  XSync(d, False);
+  kill(l.process().pid(), SIGSTOP);
+  XUngrabServer(d);
+  XSync(d, False);
+  return w;
+}
+
 void Xdo(const XServer& x, const std::string& args) {
   const std::string cmd = "DISPLAY=" + x.name() + " xdotool " + args;
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);

@@ -129,6 +129,13 @@ class Launcher {
   Process process_;
 };
 
+// Holds the launcher still at its first map: the test takes the server for itself the
+// moment it sees the map (the launcher then halts at its next request), stops the
+// process there, and gives the server back. The caller must have selected
+// SubstructureNotifyMask on the root of its own connection before the launcher started.
+// Returns the window mapped (0 if none was within 5 s); SIGCONT lets the launcher go on.
+Window HaltAtFirstMap(XServer& x, Launcher& l);
+
 // The user's hands: runs `xdotool ARGS` on the server, waiting for it to finish.
 void Xdo(const XServer& x, const std::string& args);
 // Runs a shell command (xrandr, xrdb) with the server as its display; throws on failure.
