@@ -542,23 +542,48 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
     move_pending_ = xw;
     return;
   }
-  // Our own move: follow the pointer until the button that started it is released;
-  // any other button press ends it too. The grab is always given back.
+  // Our own move: follow the pointer while the button that started it is held. It ends
+  // when that button comes up, when another button (not a wheel step) is pressed, when
+  // a motion shows the button no longer held, or when the window is unmapped (another
+  // client or a window manager arriving takes it away, and the grab with it). The grab
+  // is always given back.
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  if (XGrabPointer(dpy_, xw, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
-      GrabSuccess)
+  if (XGrabPointer(dpy_, xw, False, unsigned(mask), GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) != GrabSuccess)
     return;
+  struct Wanted {
+    ::Window window;
+  } wanted{xw};
+  const auto pointer_or_unmap = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return e->type == ButtonPress || e->type == ButtonRelease || e->type == MotionNotify ||
+           (e->type == UnmapNotify && e->xunmap.window == w->window);
+  };
+  const auto wheel = [](unsigned b) { return b >= Button4; };
   bool moving = button_held();
   while (moving) {
     XEvent e;
-    XMaskEvent(dpy_, mask, &e);
-    if (e.type == MotionNotify) {
-      while (XCheckMaskEvent(dpy_, PointerMotionMask, &e)) {
-      }
-      w.MoveTo(bounds.Left + e.xmotion.x_root - press.root_x,
-               bounds.Top + e.xmotion.y_root - press.root_y);
-    } else if (e.type == ButtonPress || e.xbutton.button == press.x_button) {
-      moving = false;
+    XIfEvent(dpy_, &e, pointer_or_unmap, reinterpret_cast<XPointer>(&wanted));
+    switch (e.type) {
+      case MotionNotify:
+        while (XCheckMaskEvent(dpy_, PointerMotionMask, &e)) {
+        }
+        if (!(e.xmotion.state & held)) {
+          moving = false;
+          break;
+        }
+        w.MoveTo(bounds.Left + e.xmotion.x_root - press.root_x,
+                 bounds.Top + e.xmotion.y_root - press.root_y);
+        break;
+      case ButtonPress:
+        moving = wheel(e.xbutton.button);
+        break;
+      case ButtonRelease:
+        moving = e.xbutton.button != press.x_button;
+        break;
+      default:  // unmapped
+        moving = false;
+        break;
     }
   }
   XUngrabPointer(dpy_, CurrentTime);

@@ -140,6 +140,46 @@ TEST_P(DragIT, AQuickClickOnTheBandOrBackgroundLeavesNoMoveRunning) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DragIT, ::testing::Values(false, true), Desktop);
 
+TEST(OwnMoveIT, AMoveThatLosesItsGrabEndsAndAWheelStepDoesNotEndIt) {
+  // On a bare server the launcher moves the window itself, holding the pointer.
+  XServer x;
+  Medium m;
+  Launcher l(x, m);
+  const Window w = l.AwaitFullSize();
+  const Geometry g = l.Where(w);
+  const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+  // A wheel step in the middle of a move is no button: the move goes on to the release.
+  Xdo(x, "mousemove " + at(g.x + 300, g.y + 20) + " sleep 0.05 mousedown 1 sleep 0.05" +
+             " mousemove " + at(g.x + 320, g.y + 40) + " sleep 0.05 mousemove " +
+             at(g.x + 340, g.y + 60) + " sleep 0.1 click 4 sleep 0.1 mousemove " +
+             at(g.x + 360, g.y + 80) + " sleep 0.05 mousemove " + at(g.x + 380, g.y + 100) +
+             " sleep 0.1 mouseup 1");
+  EXPECT_TRUE(WaitFor([&] {
+    return l.Where(w) == Geometry{g.x + 80, g.y + 80, 466, 293};
+  })) << ToString(l.Where(w));
+  // Another client takes the window away and back while the button is held: the grab
+  // goes with the unmap, and the release that follows never reaches the launcher.
+  const Geometry h = l.Where(w);
+  Xdo(x, "mousemove " + at(h.x + 300, h.y + 20) + " sleep 0.05 mousedown 1 sleep 0.05" +
+             " mousemove " + at(h.x + 320, h.y + 30) + " sleep 0.1");
+  ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == h.x + 20; })) << ToString(l.Where(w));
+  XUnmapWindow(x.dpy(), w);
+  XSync(x.dpy(), False);
+  XMapWindow(x.dpy(), w);
+  XSync(x.dpy(), False);
+  Xdo(x, "sleep 0.1 mouseup 1 sleep 0.05 mousemove " + at(h.x + 400, h.y + 200) +
+             " sleep 0.05 mousemove " + at(h.x + 420, h.y + 220));
+  // The next click acts where it lands, and by then every motion before it was handled.
+  const Geometry now = l.Where(w);
+  EXPECT_EQ(now, (Geometry{h.x + 20, h.y + 10, 466, 293}));
+  ClickAt(x, now.x + kInstallX, now.y + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; })) << "the click was swallowed";
+  EXPECT_EQ(l.Where(w), now) << "the window followed the pointer with no button held";
+  EXPECT_TRUE(PointerFree(x.dpy()));
+  ClickAt(x, now.x + kExitX, now.y + kExitY);
+  EXPECT_EQ(l.process().Wait(), 0);
+}
+
 TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   // A "window manager" that announces the move request but never acts on it.
   XServer x;
