@@ -106,7 +106,10 @@ TEST(MonitorOffIT, ALauncherLeftOnNoMonitorReturnsToThePrimaryAndOnePartlyOnOneS
   Drag(x, 1, 279 + 300, 237 + 20, 279 + 300 + 520, 237 + 20);
   ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == 799; }, 2000ms)) << ToString(l.Where(w));
   Sh(x, "xrandr --output DUMMY1 --off");
-  std::this_thread::sleep_for(500ms);
+  // Events reach the launcher in order: once a later click acts, the screen change
+  // before it has been handled.
+  ClickAt(x, 799 + kInstallX, 237 + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
   EXPECT_EQ(l.Where(w), (Geometry{799, 237, 466, 293})) << "still partly on the primary: stays";
 
   // Switched on again, dragged wholly onto it, switched off: back to the primary's centre.
@@ -129,7 +132,9 @@ TEST(TilingIT, UnderI3TheLauncherFloatsAtItsOwnSizeCentredShowingTheArtworkOnce)
   Medium m;
   Launcher l(x, m);
   const Window w = l.AwaitFullSize();
-  std::this_thread::sleep_for(500ms);  // a tiling manager that acts late has acted by now
+  // i3 answers a request of its own only after what it had to do before: by then it
+  // has placed the window it was asked to map.
+  Sh(x, "i3-msg -t get_tree >/dev/null");
   const Geometry g = l.Where(w);
   ASSERT_EQ(g, (Geometry{279, 237, 466, 293}));
 

@@ -100,15 +100,16 @@ TEST_P(DragIT, ASecondButtonDuringAMoveEndsItAndLeavesNoGrab) {
              std::to_string(g.y + 120) + " sleep 0.1 mousedown 3 sleep 0.05 mouseup 3" +
              " sleep 0.05 mousemove " + std::to_string(g.x + 200) + " " +
              std::to_string(g.y + 200) + " sleep 0.05 mouseup 1");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(PointerFree(x.dpy())) << "a grab was left behind";
-  // The window stopped following: moving the pointer again moves nothing.
+  EXPECT_TRUE(WaitFor([&] { return PointerFree(x.dpy()); })) << "a grab was left behind";
+  // The window stopped following: moving the pointer again moves nothing. A click on
+  // the install button where the window stood shows the launcher has handled every
+  // motion before it; only then is its place compared.
   const Geometry after = l.Where(w);
   Xdo(x, "mousemove 10 10 sleep 0.1 mousemove 20 700");
-  std::this_thread::sleep_for(200ms);
+  ClickAt(x, after.x + kInstallX, after.y + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
   EXPECT_EQ(l.Where(w), after);
-  // And clicks elsewhere on the desktop reach other windows: here, the root.
-  ClickAt(x, after.x + 233, after.y + 219);
+  ClickAt(x, after.x + kExitX, after.y + kExitY);
   EXPECT_EQ(l.process().Wait(), 0);
 }
 

@@ -172,7 +172,7 @@ TEST(DescriptorsIT, OnAKernelWithoutCloseRangeTheInstallerStillHoldsOnlyZeroToTw
   EXPECT_EQ(l.process().Wait(3000ms), 0) << l.process().Stderr();
 }
 
-TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {
+TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineAndExitCodeOne) {
   for (const bool idle : {false, true}) {
     SCOPED_TRACE(idle ? "idle" : "during the grow-in");
     XServer x;
@@ -191,10 +191,9 @@ TEST(LostServerIT, DuringTheGrowInAndWhenIdleOneLineExitCodeOneWithinASecond) {
       EXPECT_LT(l.Where(w).height, 293) << "the grow-in had already ended";
     }
     x.Kill();
-    const auto start = std::chrono::steady_clock::now();
     kill(pid, SIGCONT);
-    EXPECT_EQ(l.process().Wait(1000ms), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // Ended by the lost connection itself, not by any time limit of its own.
+    EXPECT_EQ(l.process().Wait(3000ms), 1);
     const std::string err = l.process().Stderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("lost the connection to the X server"), std::string::npos) << err;

@@ -101,11 +101,14 @@ TEST_F(LauncherIT, WithoutASetupFolderInstallChangesNothingAndTheLauncherStaysUs
   const Geometry g = l.Where(w);
   ClickAt(x, g.x + kInstallX, g.y + kInstallY);
   ClickAt(x, g.x + kInstallX, g.y + kInstallY);
-  std::this_thread::sleep_for(200ms);
+  // A later click that acts shows both were handled.
+  ClickAt(x, g.x + kLinkX, g.y + kLinkY);
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
   EXPECT_TRUE(l.process().Running());
   EXPECT_EQ(l.Where(w), g);
   EXPECT_TRUE(l.Mapped(w));
-  EXPECT_TRUE(m.OpenerLog().empty()) << "nothing is handed to the opener either";
+  EXPECT_EQ(m.OpenerLog(), std::vector<std::string>{"http://www.example.com/"})
+      << "the missing installer is not handed to the opener either";
   ClickAt(x, g.x + kExitX, g.y + kExitY);
   EXPECT_EQ(l.process().Wait(), 0);
 }

@@ -186,7 +186,10 @@ TEST_F(WineIT, WithNoSetupFolderAClickOnInstallChangesNothing) {
   };
   const unsigned before = shown();
   ClickAt(x, 279 + kInstallX, 237 + kInstallY);
-  std::this_thread::sleep_for(2s);
+  // The link acting afterwards shows the install click was handled and nothing modal
+  // stands in the way.
+  ClickAt(x, 279 + kLinkX, 237 + kLinkY);
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
   EXPECT_EQ(shown(), before) << "a window (an error box?) appeared";
   EXPECT_EQ(Where(w), (Geometry{279, 237, 466, 293}));
   ClickAt(x, 279 + kExitX, 237 + kExitY);
