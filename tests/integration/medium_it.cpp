@@ -85,9 +85,10 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   }
   for (const char* file : {"'/SETUP.EXE'", "'/autorun.inf'", "'/Setup/setup qrb.exe'"})
     EXPECT_NE(rr.find(file), std::string::npos) << file << " missing:\n" << rr;
-  // Joliet, as Windows reads it: the long name with its space and lower case.
+  // Joliet, as Windows reads it: the long name with its space and lower case (without
+  // Joliet the same reading gives the ISO 9660 names, SETUP/SETUP_QR.EXE).
   const auto [j_code, joliet] =
-      Shell("xorriso -rockridge off -indev " + Quote(iso) + " -find / -name '*' --");
+      Shell("xorriso -read_fs norock -indev " + Quote(iso) + " -find / -name '*' --");
   ASSERT_EQ(j_code, 0) << joliet;
   EXPECT_NE(joliet.find("'/Setup/setup qrb.exe'"), std::string::npos) << joliet;
   EXPECT_NE(joliet.find("'/SETUP.EXE'"), std::string::npos) << joliet;
