@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,12 +17,13 @@ namespace {
 }
 
 // A header may claim any size; pictures beyond this many pixels are refused rather
-// than allocated.
-constexpr long kMaxPixels = 16L * 1024 * 1024;
+// than allocated. Sizes are reckoned in 64 bits: long and size_t are 32 bits on 32-bit
+// Windows, where a claimed 65535 x 65535 would wrap.
+constexpr std::int64_t kMaxPixels = 16LL * 1024 * 1024;
 
 void CheckSize(const std::string& name, int w, int h) {
   if (w <= 0 || h <= 0) Fail(name, "empty picture");
-  if (long(w) * h > kMaxPixels)
+  if (std::int64_t(w) * h > kMaxPixels)
     Fail(name, std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
 }
 
@@ -289,7 +291,7 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
   const int count = Le16(p + 4);
   if (data.Size < 6 + 16 * std::size_t(count)) return fail("truncated directory");
   std::vector<TIconImage> images;
-  long pixels = 0;  // entries may share their data: the total is what is allocated
+  std::int64_t pixels = 0;  // entries may share their data: the total is what is allocated
   for (int i = 0; i < count; ++i) {
     const unsigned char* e = p + 6 + 16 * i;
     const int size = e[0] ? e[0] : 256;
@@ -300,9 +302,9 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
     const int w = int(Le32(dib + 4)), h2 = int(Le32(dib + 8)), bpp = Le16(dib + 14);
     if (Le32(dib) < 40 || w != size || h2 != 2 * size) return fail("image size mismatch");
     if (bpp != 32) return fail("only 32-bit images are supported");
-    pixels += long(size) * size;
+    pixels += std::int64_t(size) * size;
     if (pixels > kMaxPixels) return fail("too many pixels in all");
-    const std::size_t need = Le32(dib) + std::size_t(size) * size * 4;
+    const std::uint64_t need = std::uint64_t(Le32(dib)) + std::uint64_t(size) * size * 4;
     if (need > bytes) return fail("truncated pixels");
     TIconImage image{size, bpp, std::vector<std::uint32_t>(std::size_t(size) * size)};
     const unsigned char* px = dib + Le32(dib);

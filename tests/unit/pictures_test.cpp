@@ -152,6 +152,14 @@ TEST(IconReader, ReadsSixSquareImagesAtThirtyTwoBitsLargestFirst) {
   }
   std::vector<unsigned char> cut(res::MAINICON_ico.Data, res::MAINICON_ico.Data + 200);
   EXPECT_THROW(ReadIcon(View("cut.ico", cut)), EInvalidGraphic);
+  // An image header claiming to be 4 GB long: on 32 bits its size plus the pixels
+  // would wrap to a small number and point the pixels outside the file.
+  std::vector<unsigned char> huge(res::MAINICON_ico.Data,
+                                  res::MAINICON_ico.Data + res::MAINICON_ico.Size);
+  const std::size_t first = std::size_t(huge[18] | huge[19] << 8 | huge[20] << 16) |
+                            std::size_t(huge[21]) << 24;  // the first entry's offset
+  for (int i = 0; i < 4; ++i) huge[first + std::size_t(i)] = i == 0 ? 0xF0 : 0xFF;
+  EXPECT_THROW(ReadIcon(View("huge.ico", huge)), EInvalidGraphic);
 }
 
 TEST(PictureReaders, SurviveDamageAnywhereInTheirInput) {
