@@ -59,13 +59,14 @@ fuzz:
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
-# INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=...
+# INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=..., or DEMO=1 for the
+# demo's medium with its stand-in installer.
 medium:
 	@./scripts/deps.sh build windows medium
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
-	@INSTALLER="$(INSTALLER)" ARTWORK="$(ARTWORK)" NOTICE="$(NOTICE)" ICON="$(ICON)" \
-	  URL="$(URL)" LABEL="$(LABEL)" ./scripts/medium.sh
+	@DEMO="$(DEMO)" INSTALLER="$(INSTALLER)" ARTWORK="$(ARTWORK)" NOTICE="$(NOTICE)" \
+	  ICON="$(ICON)" URL="$(URL)" LABEL="$(LABEL)" ./scripts/medium.sh
 
 bench:
 	@./scripts/deps.sh build display windows wine test

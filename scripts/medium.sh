@@ -4,7 +4,8 @@
 # installer. A publisher's installer, pictures and web address are build-time inputs,
 # checked first: a picture that would make a failing launcher is refused.
 #
-# Inputs (environment, or make medium VAR=...): INSTALLER, ARTWORK, NOTICE, ICON, URL,
+# Inputs (environment, or make medium VAR=...): INSTALLER (required, unless DEMO=1
+# builds the demo's medium with its stand-in installer), ARTWORK, NOTICE, ICON, URL,
 # LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
 # ("linux windows" by default), OLD_LINUX (where the Linux launcher's Debian 11 root is
 # kept, default build-old-linux).
@@ -20,7 +21,22 @@ out=$(abs "${OUT:-$top/build-medium}")
 platforms=${PLATFORMS:-linux windows}
 host=$top/${BUILD:-build}
 
+refuse() {
+  echo "medium: refused: $*" >&2
+  exit 1
+}
+root=$out/root
 mkdir -p "$out"
+# Whatever an earlier build left goes first: a build that stops leaves no medium that
+# looks finished.
+rm -rf "$root" "$out/medium.iso"
+installer=""
+if [ -n "${INSTALLER:-}" ]; then
+  installer=$(abs "$INSTALLER")
+  [ -f "$installer" ] || refuse "INSTALLER '$INSTALLER' is not a file"
+elif [ "${DEMO:-}" != 1 ]; then
+  refuse "no INSTALLER: a product's medium needs its installer (make medium INSTALLER=path/to/setup.exe ...); make medium DEMO=1 builds the demo's medium with a stand-in"
+fi
 echo "medium: checking the pictures and the web address"
 rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
 "$host/medium_check" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm"
@@ -32,8 +48,6 @@ fi
 with_inputs() {
   "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url"
 }
-root=$out/root
-rm -rf "$root" "$out/medium.iso"
 mkdir -p "$root/Setup"
 for p in $platforms; do
   case $p in
@@ -60,8 +74,8 @@ SH
   esac
 done
 
-if [ -n "${INSTALLER:-}" ]; then
-  cp "$(abs "$INSTALLER")" "$root/Setup/setup qrb.exe"
+if [ -n "$installer" ]; then
+  cp "$installer" "$root/Setup/setup qrb.exe"
 elif [ -f "$top/build-win/stand_in_installer.exe" ]; then
   cp "$top/build-win/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
 else

@@ -61,7 +61,7 @@ fs::path BuildMedium(const std::string& settings, std::string* output = nullptr)
 class MediumIT : public ::testing::Test {
  protected:
   // The demo's medium, built once for every test here.
-  static void SetUpTestSuite() { demo_ = BuildMedium(""); }
+  static void SetUpTestSuite() { demo_ = BuildMedium("DEMO=1"); }
   static void TearDownTestSuite() {
     if (!demo_.empty()) fs::remove_all(demo_);
   }
@@ -278,9 +278,36 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   EXPECT_TRUE(fs::exists(d / "shape.ppm")) << "no preview of the keyed artwork's shape";
   // make medium stops at a refusal, before building anything.
   std::string said;
-  EXPECT_TRUE(BuildMedium("ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
+  EXPECT_TRUE(BuildMedium("DEMO=1 ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
   EXPECT_NE(said.find("refused"), std::string::npos) << said;
   EXPECT_EQ(said.find("building"), std::string::npos) << said;
+}
+
+// A publisher's medium must carry their installer: without one, or with one that is no
+// file, nothing is built, and what an earlier build left is gone, so no medium that
+// looks finished remains.
+TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) {
+  Medium m(false);
+  const fs::path out = m.dir() / "out";
+  const struct {
+    std::string settings, says;
+  } cases[] = {
+      {"", "refused: no INSTALLER"},
+      {"INSTALLER=" + Quote(m.dir() / "missing.exe"), "refused: INSTALLER '"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    fs::create_directories(out / "root");
+    std::ofstream(out / "medium.iso") << "an earlier build's image";
+    const auto [code, text] =
+        Shell("cd " + Quote(kTop) + " && OUT=" + Quote(out) + " " + c.settings +
+              " BUILD=" + Quote(fs::path(BUILD_DIR).filename()) + " ./scripts/medium.sh");
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("building"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(out / "medium.iso"));
+    EXPECT_FALSE(fs::exists(out / "root"));
+  }
 }
 
 // Another artwork and web address, compiled in: the launcher shows that artwork and
@@ -292,8 +319,8 @@ TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
             "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
   ASSERT_EQ(code, 0) << text;
   const std::string site = "https://example.org/launch?from=medium";
-  const fs::path built =
-      BuildMedium("PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") + " URL='" + site + "'");
+  const fs::path built = BuildMedium(
+      "DEMO=1 PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") + " URL='" + site + "'");
   ASSERT_FALSE(built.empty());
   XServer x;
   Launcher l(x, m, std::vector<std::string>{(built / "root" / "SETUP.x86_64").string()});
