@@ -32,13 +32,15 @@ for group in "$@"; do
 done
 
 # What is missing, found before anything is changed.
-refresh=""
+add_i386=""
+add_src=""
 if [ -n "$need_i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  refresh=yes
+  add_i386=yes
 fi
 if [ -n "$need_src" ] && ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  refresh=yes
+  add_src=yes
 fi
+refresh=$add_i386$add_src
 missing=""
 for p in $packages; do
   case " $missing " in *" $p "*) continue ;; esac
@@ -57,10 +59,10 @@ if [ "$(id -u)" != 0 ]; then
 fi
 # The Windows build runs under 32-bit Wine (i386 packages), and builds its picture
 # libraries from Debian's source packages (deb-src lines).
-if [ -n "$need_i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ -n "$add_i386" ]; then
   $as_root dpkg --add-architecture i386
 fi
-if [ -n "$need_src" ] && ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [ -n "$add_src" ]; then
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && $as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
   done

@@ -40,8 +40,8 @@ class PosixShell : public seam::Shell {
 std::string FindOnPath(const std::string& name, const char* path);
 
 // Starts `argv` detached: in its own session, with only descriptors 0-2, in `directory`
-// when that is not empty, never through a shell. `search_path` looks argv[0] up in PATH's absolute
-// entries. Returns 0 once the program runs, else the errno of the failed step.
+// when that is not empty, never through a shell. `search_path` looks argv[0] up with
+// FindOnPath. Returns 0 once the program runs, else the errno of the failed step.
 int SpawnDetached(const std::vector<std::string>& argv, const std::string& directory,
                   bool search_path);
 

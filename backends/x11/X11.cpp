@@ -548,22 +548,17 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
   // client or a window manager arriving takes it away, and the grab with it). The grab
   // is always given back.
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  if (XGrabPointer(dpy_, xw, False, unsigned(mask), GrabModeAsync, GrabModeAsync, None, None,
-                   CurrentTime) != GrabSuccess)
+  if (XGrabPointer(dpy_, xw, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+      GrabSuccess)
     return;
-  struct Wanted {
-    ::Window window;
-  } wanted{xw};
-  const auto pointer_or_unmap = [](Display*, XEvent* e, XPointer arg) -> Bool {
-    const auto* w = reinterpret_cast<const Wanted*>(arg);
+  const auto pointer_or_unmap = [](Display*, XEvent* e, XPointer moved) -> Bool {
     return e->type == ButtonPress || e->type == ButtonRelease || e->type == MotionNotify ||
-           (e->type == UnmapNotify && e->xunmap.window == w->window);
+           (e->type == UnmapNotify && e->xunmap.window == *reinterpret_cast<::Window*>(moved));
   };
-  const auto wheel = [](unsigned b) { return b >= Button4; };
   bool moving = button_held();
   while (moving) {
     XEvent e;
-    XIfEvent(dpy_, &e, pointer_or_unmap, reinterpret_cast<XPointer>(&wanted));
+    XIfEvent(dpy_, &e, pointer_or_unmap, reinterpret_cast<XPointer>(&xw));
     switch (e.type) {
       case MotionNotify:
         while (XCheckMaskEvent(dpy_, PointerMotionMask, &e)) {
@@ -576,7 +571,7 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
                  bounds.Top + e.xmotion.y_root - press.root_y);
         break;
       case ButtonPress:
-        moving = wheel(e.xbutton.button);
+        moving = e.xbutton.button >= Button4;  // a wheel step
         break;
       case ButtonRelease:
         moving = e.xbutton.button != press.x_button;
