@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Graphics.h"
+#include "Text.h"
 #include "WinApi.h"
 
 namespace vcl {
@@ -353,11 +354,13 @@ TForm* TApplication::FindForm(std::uintptr_t handle) const {
 }
 
 std::string TitleFromExecutable(const std::string& path) {
-  std::string name = path.substr(path.find_last_of("/\\") + 1);
-  name = name.substr(0, name.find('.'));
-  for (std::size_t i = 1; i < name.size(); ++i)
-    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = char(name[i] - 'A' + 'a');
-  return name;
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  // A name that starts with its dot (".hidden") keeps it whole rather than show no
+  // title and start every message with nothing.
+  const std::size_t dot = name.find('.');
+  std::u32string title = DecodeUtf8(dot == 0 ? name : name.substr(0, dot));
+  for (std::size_t i = 1; i < title.size(); ++i) title[i] = LowerCase(title[i]);
+  return EncodeUtf8(title);
 }
 
 }  // namespace vcl

@@ -26,6 +26,7 @@
 #include "Monitors.h"
 #include "PosixShell.h"
 #include "Seam.h"
+#include "Text.h"
 
 namespace x11 {
 namespace {
@@ -47,15 +48,16 @@ enum AtomId {
   NET_SUPPORTED,
   NET_SUPPORTING_WM_CHECK,
   NET_WM_MOVERESIZE,
+  COMPOUND_TEXT,
   kAtomCount
 };
 
 const char* kAtomNames[kAtomCount] = {
-    "WM_PROTOCOLS",      "WM_DELETE_WINDOW",    "_NET_WM_PING",
-    "_NET_WM_NAME",      "UTF8_STRING",         "_NET_WM_ICON",
-    "_NET_WM_PID",       "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_MOTIF_WM_HINTS",   "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_MOVERESIZE"};
+    "WM_PROTOCOLS",       "WM_DELETE_WINDOW",    "_NET_WM_PING",
+    "_NET_WM_NAME",       "UTF8_STRING",         "_NET_WM_ICON",
+    "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_MOTIF_WM_HINTS",    "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_MOVERESIZE", "COMPOUND_TEXT"};
 
 constexpr long kNetWmMoveResizeMove = 8;
 constexpr long kNetWmMoveResizeCancel = 11;
@@ -617,10 +619,23 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
       CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &a);
   p_.Register(window_, this);
 
-  // The title as a plain STRING property; converting through Xlib's locale machinery
-  // would load locale files for a name that is one short word.
-  char* title = const_cast<char*>(p.title.c_str());
-  XTextProperty name{reinterpret_cast<unsigned char*>(title), XA_STRING, 8, p.title.size()};
+  // WM_NAME is typed text: ISO Latin-1 as STRING where the title fits in it, else
+  // COMPOUND_TEXT holding the UTF-8 in an extended segment (ESC % G ... ESC % @).
+  // Written here rather than through Xlib's conversion, which would load locale files
+  // for a name that is one short word.
+  std::string legacy;
+  Atom legacy_type = XA_STRING;
+  const std::u32string chars = vcl::DecodeUtf8(p.title);
+  const std::string utf8 = vcl::EncodeUtf8(chars);  // well formed, whatever came in
+  if (std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c <= 0xFF; })) {
+    for (const char32_t c : chars) legacy += char(c);
+  } else {
+    legacy = "\x1b%G" + utf8 + "\x1b%@";
+    legacy_type = p_.atom(COMPOUND_TEXT);
+  }
+  char* title = const_cast<char*>(utf8.c_str());
+  XTextProperty name{reinterpret_cast<unsigned char*>(legacy.data()), legacy_type, 8,
+                     legacy.size()};
   XClassHint class_hint{const_cast<char*>(p.class_name.c_str()), title};
   XWMHints wm_hints{};
   wm_hints.flags = InputHint | StateHint;
@@ -628,7 +643,7 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
   wm_hints.initial_state = NormalState;
   XSetWMProperties(dpy_, window_, &name, &name, nullptr, 0, nullptr, &wm_hints, &class_hint);
   XChangeProperty(dpy_, window_, p_.atom(NET_WM_NAME), p_.atom(UTF8_STRING), 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(p.title.data()), int(p.title.size()));
+                  reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
   Atom protocols[] = {p_.atom(WM_DELETE_WINDOW), p_.atom(NET_WM_PING)};
   XSetWMProtocols(dpy_, window_, protocols, 2);
   const long pid = getpid();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -76,6 +78,50 @@ TEST_F(LauncherIT, StandsCentredAtFullSizeShowingTheArtworkWithItsTitleAndIcon) 
   const Window notice = l.Find("frm_msg");
   ASSERT_NE(notice, 0u) << "the notice window is built at start-up";
   EXPECT_FALSE(l.Mapped(notice)) << "and stays hidden";
+}
+
+// The title follows the executable's name in any script: _NET_WM_NAME in UTF-8, and
+// WM_NAME as text a desktop without EWMH reads back right in a UTF-8 locale.
+TEST_F(LauncherIT, ItsTitleReadsRightInAnyScriptAndInvalidBytesAreReplaced) {
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* legacy_type;
+  };
+  const Case cases[] = {
+      {"\u0423\u0421\u0422\u0410\u041d\u041e\u0412\u041a\u0410.x86_64",
+       "\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430", "COMPOUND_TEXT"},
+      {"INSTALL\u00c9.x86_64", "Install\u00e9", "STRING"},
+      {"\xC9"
+       "CRAN.bin",
+       "\uFFFDcran", "COMPOUND_TEXT"},
+  };
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+  Medium m;
+  for (const Case& c : cases) {
+    const fs::path exe = m.dir() / c.file;
+    fs::copy_file(SETUP_BINARY, exe);
+    Launcher l(x, m, exe.string());
+    const Window w = l.AwaitFullSize();
+    const auto net =
+        Property(x.dpy(), w, "_NET_WM_NAME", XInternAtom(x.dpy(), "UTF8_STRING", False));
+    EXPECT_EQ(std::string(net.begin(), net.end()), c.title) << c.file;
+    XTextProperty prop{};
+    ASSERT_TRUE(XGetWMName(x.dpy(), w, &prop)) << c.file;
+    char* type = XGetAtomName(x.dpy(), prop.encoding);
+    EXPECT_STREQ(type, c.legacy_type) << c.file;
+    XFree(type);
+    char** list = nullptr;
+    int n = 0;
+    ASSERT_EQ(Xutf8TextPropertyToTextList(x.dpy(), &prop, &list, &n), Success) << c.file;
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(list[0], c.title) << c.file;
+    XFreeStringList(list);
+    XFree(prop.value);
+    ClickAt(x, 279 + kExitX, 237 + kExitY);
+    EXPECT_EQ(l.process().Wait(3000ms), 0);
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(LauncherIT, InstallStartsTheInstallerOncePerClickFromTheMediumWithNoArguments) {
@@ -226,6 +272,12 @@ TEST(LauncherStartIT, WithoutADisplayItSaysSoInOneLineAndExitsWithOneAtOnce) {
     EXPECT_NE(err.find("Setup: cannot open the display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+  // A name with nothing before its first dot still starts the line with a name.
+  const fs::path hidden = m.dir() / ".HIDDEN";
+  fs::copy_file(SETUP_BINARY, hidden);
+  Process p({hidden.string()}, m.dir(), {"DISPLAY="});
+  EXPECT_EQ(p.Wait(3000ms), 1);
+  EXPECT_EQ(p.Stderr().rfind(".hidden: cannot open the display", 0), 0u) << p.Stderr();
 }
 
 TEST(LauncherStartIT, AServerThatNeverAnswersEndsItWithOneLineNamingTheDisplay) {

@@ -11,9 +11,27 @@ using namespace vcl;
 
 TEST(Title, IsTheExecutableNameUpToItsFirstDotWithTheRestInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/media/disc/SETUP", "Setup"}, {"C:\\disc\\LAUNCH.EXE", "Launch"},
-      {"setup.tar.gz", "setup"},      {"./MyApp.Bin", "Myapp"},
-      {"/a.b/NODOT", "Nodot"},        {"x", "x"},
+      {"/media/disc/SETUP", "Setup"},
+      {"C:\\disc\\LAUNCH.EXE", "Launch"},
+      {"setup.tar.gz", "setup"},
+      {"./MyApp.Bin", "Myapp"},
+      {"/a.b/NODOT", "Nodot"},
+      {"x", "x"},
+      // Lowered by Unicode's rules, in every script that has cases.
+      {"/m/\u0423\u0421\u0422\u0410\u041d\u041e\u0412\u041a\u0410.x86_64",
+       "\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430"},
+      {"INSTALL\u00c9.x86_64", "Install\u00e9"},
+      {"\u00c5\u039b\u0130\u0100\u0178\u1E9E\uFF21\U00010400",
+       "\u00c5\u03bb\u0069\u0101\u00ff\u00df\uFF41\U00010428"},
+      // Bytes that are not UTF-8 become U+FFFD, one each.
+      {"\xC9"
+       "CRAN.bin",
+       "\uFFFDcran"},
+      {"A\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80Z\xE2\x82",
+       "A\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz\uFFFD\uFFFD"},
+      // A name that starts with its dot is kept whole.
+      {"/m/.HIDDEN", ".hidden"},
+      {"/m/.Setup.x86_64", ".setup.x86_64"},
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(TitleFromExecutable(path), title) << path;
 }
