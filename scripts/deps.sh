@@ -8,7 +8,8 @@
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root) and
 #            ImageMagick (the artwork's shape preview)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes
-#   test     GoogleTest, the test servers and window managers, valgrind
+#   test     GoogleTest, the test servers and window managers (GNOME's and KDE's
+#            among them), valgrind
 # Needs root (or sudo) only when something has to be installed; says so before it
 # changes anything.
 set -eu
@@ -26,7 +27,7 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
-             xserver-xorg-video-dummy i3-wm" ;;
+             xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus dbus-x11" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -9,6 +9,7 @@
 #include <X11/extensions/shape.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -178,18 +179,22 @@ class X11Window : public seam::Window {
   X11Window(X11Platform& platform, const seam::WindowParams& p, seam::WindowEvents& events);
   ~X11Window() override;
   void SetLeft(int v) override {
+    BeginChange(kLeft);
     bounds_.Left = v;
     Place();
   }
   void SetTop(int v) override {
+    BeginChange(kTop);
     bounds_.Top = v;
     Place();
   }
   void SetWidth(int v) override {
+    BeginChange(kWidth);
     bounds_.Width = v;
     Resize();
   }
   void SetHeight(int v) override {
+    BeginChange(kHeight);
     bounds_.Height = v;
     Resize();
   }
@@ -214,10 +219,18 @@ class X11Window : public seam::Window {
   void Rehome(seam::TRect root);
 
  private:
+  // The four values a change of bounds sets, as bits of the ones changed since the
+  // window system last caught up.
+  enum Change : unsigned { kLeft = 1, kTop = 2, kWidth = 4, kHeight = 8 };
+  void BeginChange(Change c);
   void Place();
   void Resize();
   void SetNormalHints();
-  void AwaitSize();
+  // Waits until the window system has applied every change made so far.
+  void Settle();
+  // With a window manager: until it has answered the last change with the window at
+  // the bounds asked for. False when it did not within the time it is given.
+  bool AwaitManager();
   TPoint ToScreen(int root_x, int root_y) const;
   // The window system put the window's top left at this root point.
   void NoteRootPosition(int root_x, int root_y);
@@ -243,6 +256,7 @@ class X11Window : public seam::Window {
   bool cursor_defined_ = false;
   bool wait_for_manager_ = true;
   bool hints_pending_ = false;
+  unsigned unsettled_ = 0;  // Change bits
 };
 
 class X11Platform : public seam::Platform {
@@ -589,8 +603,8 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
 
 bool X11Platform::WaitAndDispatch() {
   if (!listening_) {
+    for (auto& [w, window] : windows_) window->Listen();  // the grow-in's end is settled
     listening_ = true;
-    for (auto& [w, window] : windows_) window->Listen();
   }
   XEvent e;
   XNextEvent(dpy_, &e);  // idle is blocking here: no timers, no polling
@@ -663,6 +677,7 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
 // Structure events are selected once the message loop runs: before that nothing reads
 // them, and the grow-in would only queue hundreds of notices of its own resizes.
 void X11Window::Listen() {
+  if (unsettled_) Settle();
   XSelectInput(dpy_, window_, kEventMask);
   if (hints_pending_) SetNormalHints();
   hints_pending_ = false;
@@ -709,11 +724,20 @@ void X11Window::SetNormalHints() {
   XSetWMNormalHints(dpy_, window_, &h);
 }
 
-// Each change is applied on the server before the next one is made: the server
-// repaints what a resize uncovers from the window's background picture at once.
+// The grow-in sets height, width, left and top in turn, each its own request, and the
+// server applies a client's requests in the order they come. So the requests of one
+// round go out together, and the window system is waited for once per round: when a
+// value is set again that is still in flight. Through a slow connection a round then
+// costs one round trip, not four; once the message loop runs, every change is applied
+// before the call returns.
+void X11Window::BeginChange(Change c) {
+  if (unsettled_ & c) Settle();
+  unsettled_ |= c;
+}
+
 void X11Window::Place() {
   XMoveWindow(dpy_, window_, bounds_.Left + p_.origin().X, bounds_.Top + p_.origin().Y);
-  XSync(dpy_, False);
+  if (p_.listening()) Settle();
 }
 
 void X11Window::Resize() {
@@ -725,29 +749,59 @@ void X11Window::Resize() {
     hints_pending_ = true;
   XResizeWindow(dpy_, window_, unsigned(std::max(1, bounds_.Width)),
                 unsigned(std::max(1, bounds_.Height)));
-  XSync(dpy_, False);
-  AwaitSize();
+  if (p_.listening()) Settle();
 }
 
-// A window manager applies a resize when it gets to it, and one that finds several
+void X11Window::Settle() {
+  unsettled_ = 0;
+  if (mapped_ && wait_for_manager_ && !p_.listening()) {
+    // A manager that does not answer in time, or puts the window elsewhere, is not
+    // waited for again: the grow-in goes on at the server's pace.
+    if (!AwaitManager()) wait_for_manager_ = false;
+    return;
+  }
+  XSync(dpy_, False);
+}
+
+namespace {
+
+Bool IsStructureOf(Display*, XEvent* e, XPointer window) {
+  const ::Window w = *reinterpret_cast<::Window*>(window);
+  return (e->type == ConfigureNotify && e->xconfigure.window == w) ||
+         (e->type == ReparentNotify && e->xreparent.window == w);
+}
+
+}  // namespace
+
+// A window manager applies a change when it gets to it, and one that finds several
 // queued may apply only the last, checked against size hints it has not read yet: the
-// grow-in then stalls and jumps. So each resize waits, briefly, until the window has
-// the size asked for. A manager that does not answer in time (or refuses the size) is
-// not waited for again.
-void X11Window::AwaitSize() {
-  if (!wait_for_manager_) return;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+// grow-in would then stall and jump. So each round waits for the manager's word that
+// the window stands where it was asked to: a configure notice with the size asked for,
+// at the place asked for where the notice tells the place on the root (a synthetic one
+// from a manager that has reparented the window, or a real one from one that has not).
+// A busy manager may take a while; one that does not answer within a second is taken to
+// refuse. The notices are read here, not dispatched: they tell of rounds already gone.
+bool X11Window::AwaitManager() {
+  const int width = std::max(1, bounds_.Width), height = std::max(1, bounds_.Height);
+  const seam::TRect at = RootBounds();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  XFlush(dpy_);
   for (;;) {
-    ::Window root;
-    int x, y;
-    unsigned w = 0, h = 0, border, depth;
-    if (!XGetGeometry(dpy_, window_, &root, &x, &y, &w, &h, &border, &depth)) return;
-    if (int(w) == std::max(1, bounds_.Width) && int(h) == std::max(1, bounds_.Height)) return;
-    if (std::chrono::steady_clock::now() > give_up) {
-      wait_for_manager_ = false;
-      return;
+    XEvent e;
+    while (XCheckIfEvent(dpy_, &e, IsStructureOf, reinterpret_cast<XPointer>(&window_))) {
+      if (e.type == ReparentNotify) {
+        parent_is_root_ = e.xreparent.parent == p_.root();
+        continue;
+      }
+      const XConfigureEvent& c = e.xconfigure;
+      if (c.width != width || c.height != height) continue;
+      if ((c.send_event || parent_is_root_) && c.x == at.Left && c.y == at.Top) return true;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) return false;
   }
 }
 
@@ -764,9 +818,13 @@ void X11Window::Show() {
   XWindowAttributes root{};
   XGetWindowAttributes(dpy_, p_.root(), &root);
   wait_for_manager_ = (root.all_event_masks & SubstructureRedirectMask) != 0;
+  // The manager's answers to the grow-in's changes are read as they come.
+  if (wait_for_manager_ && !p_.listening())
+    XSelectInput(dpy_, window_, kInputMask | StructureNotifyMask);
   SetNormalHints();  // window managers place a new window where its hints say
   XMapRaised(dpy_, window_);
   XSync(dpy_, False);
+  unsettled_ = 0;
   mapped_ = true;
 }
 

@@ -2,6 +2,9 @@
 // launcher runs, and a tiling window manager.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -178,28 +181,80 @@ TEST(TilingIT, AWindowMadeLargerShowsTheArtworkOnceAndSeeThroughKeyColourBeyondI
   InstallThenExit(x, m, l, l.Where(w));
 }
 
-TEST(StackingIT, UnderOpenboxTheGrowInPassesThroughEverySizeItAsksFor) {
-  // A manager that queues the resizes and applies only the last of them, checked
-  // against fixed-size hints it has not read yet, makes the grow-in stall and jump.
-  XServer x;
-  x.StartWindowManager();
+// Under stacking and compositing managers alike, and with the manager stalled for a
+// while on the way, the grow-in passes through every height it asks for, and the full
+// size shows only where it is centred.
+class StackingIT : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StackingIT, TheGrowInShowsEveryHeightAndTheFullSizeOnlyCentred) {
+  XServer x(1024, 768, "+extension GLX");
+  x.StartWindowManager(GetParam());
   Display* d = x.dpy();
-  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
   Medium m;
   Launcher l(x, m);
-  const Window w = l.AwaitFullSize();
-  std::this_thread::sleep_for(300ms);
-  std::set<std::pair<int, int>> sizes;  // of the frame the manager puts around it
-  while (XPending(d)) {
-    XEvent e;
-    XNextEvent(d, &e);
-    if (e.type == ConfigureNotify && e.xconfigure.width >= 38 && e.xconfigure.width <= 466 &&
-        e.xconfigure.height >= 19 && e.xconfigure.height <= 293)
-      sizes.insert({e.xconfigure.width, e.xconfigure.height});
+  // Every window made from now on is watched from its creation: the launcher's own
+  // configures, and those of a frame a manager puts around it.
+  std::vector<XConfigureEvent> configures;
+  Window w = 0;
+  bool stalled = false;
+  bool arrived = false;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // Once it stood at full size, the events before that answer are read, then no more.
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == CreateNotify) {
+        XSelectInput(d, e.xcreatewindow.window, StructureNotifyMask);
+        XFlush(d);
+      } else if (e.type == ConfigureNotify) {
+        configures.push_back(e.xconfigure);
+        // A quarter of the way in, the manager stalls, as a busy machine makes it.
+        const XConfigureEvent& c = e.xconfigure;
+        if (!stalled && c.window == c.event && c.width == 122 && c.height == 61) {
+          x.StallWindowManager(300ms);
+          stalled = true;
+        }
+      }
+    }
+    if (arrived) break;
+    if (!w) w = l.Find("frm_utama");
+    arrived = w && l.Where(w) == Geometry{279, 237, 466, 293};
+    if (!arrived) std::this_thread::sleep_for(1ms);
   }
-  // 107 steps that widen and heighten (two sizes each), 30 more that only heighten.
-  EXPECT_GE(sizes.size(), 107u * 2 + 30);
-  EXPECT_EQ(l.Where(w), (Geometry{279, 237, 466, 293}));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(stalled);
+  ASSERT_EQ(l.Where(w), (Geometry{279, 237, 466, 293}));
+  // The top-level window that holds it: its frame, or itself.
+  Window top = w;
+  for (;;) {
+    Window r, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, top, &r, &parent, &kids, &n);
+    if (kids) XFree(kids);
+    if (parent == root) break;
+    top = parent;
+  }
+  std::set<int> heights;
+  std::vector<Geometry> full;  // in root coordinates, wherever it stood at full size
+  for (const XConfigureEvent& c : configures) {
+    if (c.window == w && c.event == w && c.height > 19) heights.insert(c.height);
+    const bool on_root = (c.window == top && c.event == root) || (c.window == w && c.send_event);
+    if (on_root && c.width == 466 && c.height == 293) full.push_back({c.x, c.y, c.width, c.height});
+  }
+  std::string missing;
+  for (int h = 21; h <= 293; h += 2)
+    if (!heights.count(h)) missing.append(" ").append(std::to_string(h));
+  EXPECT_EQ(heights.size(), 137u) << "heights shown after the first map; missing:" << missing;
+  EXPECT_FALSE(full.empty()) << "top " << top << " launcher " << w;
+  for (const Geometry& g : full)
+    EXPECT_TRUE(std::abs(g.x - 279) <= 2 && std::abs(g.y - 237) <= 1)
+        << "full size shown at " << ToString(g);
   InstallThenExit(x, m, l, l.Where(w));
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, StackingIT, ::testing::Values("openbox", "mutter", "kwin_x11"),
+                         [](const auto& info) { return std::string(info.param); });

@@ -192,6 +192,23 @@ void XServer::StartWindowManager(const std::string& which) {
     fs::copy_file("/etc/i3/config", scratch_ / "home/.config/i3/config",
                   fs::copy_options::overwrite_existing);
     wm_ = SpawnQuiet({"i3"}, {"DISPLAY=" + name_, "HOME=" + (scratch_ / "home").string()});
+  } else if (which == "mutter" || which == "kwin_x11") {
+    // The desktops of GNOME and KDE, each with a session bus of its own and a home
+    // where it may write its settings; the server needs GLX for their compositors.
+    if (scratch_.empty()) {
+      char tmpl[] = "/tmp/wm-XXXXXX";
+      scratch_ = mkdtemp(tmpl);
+    }
+    fs::create_directories(scratch_ / "home");
+    fs::create_directories(scratch_ / "run");
+    fs::permissions(scratch_ / "run", fs::perms::owner_all);
+    std::vector<std::string> argv = {"dbus-run-session", "--", which, "--replace"};
+    if (which == "mutter") argv.insert(argv.end(), {"--x11", "--sm-disable"});
+    wm_ = SpawnQuiet(
+        argv, {"DISPLAY=" + name_, "HOME=" + (scratch_ / "home").string(),
+               "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
+               "XDG_CONFIG_HOME=" + (scratch_ / "home/.config").string(), "QT_QPA_PLATFORM=xcb",
+               "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11", "GSETTINGS_BACKEND=memory"});
   } else {
     wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
   }
@@ -208,6 +225,26 @@ void XServer::StartWindowManager(const std::string& which) {
   });
   if (!up) throw std::runtime_error(which + " did not start");
   std::this_thread::sleep_for(200ms);
+}
+
+void XServer::StallWindowManager(std::chrono::milliseconds how_long) {
+  // The manager itself: the process started, or its child when a session bus runs it.
+  pid_t manager = wm_;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    const std::string comm = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == wm_ && comm.rfind("dbus", 0) != 0) manager = std::stoi(entry.path().filename());
+  }
+  kill(manager, SIGSTOP);
+  std::this_thread::sleep_for(how_long);
+  kill(manager, SIGCONT);
 }
 
 Medium::Medium(bool with_setup) {

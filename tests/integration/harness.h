@@ -59,6 +59,8 @@ class XServer {
   // Starts a window manager (openbox or i3, with its default configuration) on this
   // server and waits until it manages windows.
   void StartWindowManager(const std::string& which = "openbox");
+  // Stops the window manager for a while, as a busy machine does.
+  void StallWindowManager(std::chrono::milliseconds how_long);
 
  private:
   std::string name_;
