@@ -27,7 +27,7 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
-             xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus dbus-x11" ;;
+             xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -545,7 +545,10 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
     XQueryPointer(dpy_, xw, &r, &c, &rx, &ry, &wx, &wy, &state);
     return (state & held) != 0;
   };
-  if (WmSupportsMoveResize()) {
+  // The window manager's move is made for the left button: GNOME's ends only when the
+  // left (or its resize) button comes up, so a move with the right button would go on
+  // following the pointer after the release. Other buttons move the window ourselves.
+  if (press.x_button == Button1 && WmSupportsMoveResize()) {
     // A click that is already over moves nothing: a window manager asked to move after
     // the release would wait for a release that never comes, the window stuck to the
     // pointer. The release may still come between this look and the window manager's

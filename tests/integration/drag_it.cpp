@@ -14,17 +14,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DragIT : public ::testing::TestWithParam<bool> {
+// The window manager by name, or none ("").
+class DragIT : public ::testing::TestWithParam<const char*> {
  protected:
   DragIT() {
-    if (GetParam()) x.StartWindowManager();
+    if (*GetParam()) x.StartWindowManager(GetParam());
   }
-  XServer x;
+  XServer x{1024, 768, "+extension GLX"};  // the compositing managers need GLX
   Medium m;
 };
 
-std::string Desktop(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "WithOpenbox" : "OnABareServer";
+std::string Desktop(const ::testing::TestParamInfo<const char*>& info) {
+  return *info.param ? std::string("With_") + info.param : "OnABareServer";
 }
 
 }  // namespace
@@ -139,7 +140,8 @@ TEST_P(DragIT, AQuickClickOnTheBandOrBackgroundLeavesNoMoveRunning) {
   EXPECT_EQ(l.Where(w).y, g.y + 35);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DragIT, ::testing::Values(false, true), Desktop);
+INSTANTIATE_TEST_SUITE_P(Desktops, DragIT, ::testing::Values("", "openbox", "mutter", "kwin_x11"),
+                         Desktop);
 
 TEST(OwnMoveIT, AMoveThatLosesItsGrabEndsAndAWheelStepDoesNotEndIt) {
   // On a bare server the launcher moves the window itself, holding the pointer.
