@@ -73,6 +73,7 @@ bench:
 	@$(MAKE) build
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
+	@./bench/remote.sh $(BUILD)
 
 # Everything, tests and benchmarks included (make test and make bench use it).
 build:
