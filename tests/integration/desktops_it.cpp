@@ -258,3 +258,43 @@ TEST_P(StackingIT, TheGrowInShowsEveryHeightAndTheFullSizeOnlyCentred) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, StackingIT, ::testing::Values("openbox", "mutter", "kwin_x11"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A manager that takes the root's requests and never acts on them (hung, or refusing
+// every change): the launcher gives it a second, then grows in at the server's pace
+// and reaches its message loop.
+TEST(StackingIT, AManagerThatNeverAnswersDoesNotHoldTheStartUp) {
+  XServer x;
+  Display* d = x.dpy();
+  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+  XSync(d, False);
+  Medium m;
+  Launcher l(x, m);
+  Window w = 0;
+  int requests = 0;
+  bool last = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        while (XPending(d)) {
+          XEvent e;
+          XNextEvent(d, &e);
+          if (e.type == MapRequest) w = e.xmaprequest.window;
+          if (e.type != ConfigureRequest || e.xconfigurerequest.window != w) continue;
+          ++requests;
+          const XConfigureRequestEvent& c = e.xconfigurerequest;
+          last = c.width == 466 && c.height == 293 && c.x == 279 && c.y == 237;
+        }
+        return last;
+      },
+      10s))
+      << requests << " requests after the map";
+  // Its message loop runs: it answers the manager's close request.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = w;
+  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, w, False, NoEventMask, &close);
+  XSync(d, False);
+  EXPECT_EQ(l.process().Wait(3000ms), 0);
+}
