@@ -250,11 +250,12 @@ int TForm::HitTest(TPoint screen) {
 }
 
 void TForm::MouseDown(TMouseButton button, TPoint screen, TPoint client) {
-  // The hit test decides first: a caption answer hands the press to the window
-  // system's move, and the controls never see it.
+  // The hit test decides first: a caption answer hands a left press to the window
+  // system's move, and the controls never see a press there, as on Windows, where the
+  // other buttons on a caption move nothing.
   const int code = HitTest(screen);
   if (code == HTCAPTION) {
-    window_->StartSystemMove();
+    if (button == mbLeft) window_->StartSystemMove();
     return;
   }
   if (code != HTCLIENT) return;

@@ -77,17 +77,20 @@ TEST_F(LauncherTest, PressesGoToTheTopmostControlUnderThePointer) {
   }
 }
 
-TEST_F(LauncherTest, AnyButtonOnTheBackgroundStartsOneMoveAfterReleasingCapture) {
+TEST_F(LauncherTest, AnyButtonOnTheBackgroundMovesItTheBandOnlyTheLeft) {
   fake::Window& w = Launcher();
   const vcl::TMouseButton buttons[] = {vcl::mbLeft, vcl::mbMiddle, vcl::mbRight};
+  enum Answer { kNothing, kMove, kCaptionMove };
   const struct {
     TPoint at;
-    bool moves;
-  } places[] = {{{100, 150}, true},
-                {{400, 280}, true},
-                {{200, 150}, false},
-                {{200, 210}, false},
-                {{200, 270}, false}};
+    Answer answer;
+  } places[] = {{{100, 150}, kMove},
+                {{400, 280}, kMove},
+                {{200, 150}, kNothing},
+                {{200, 210}, kNothing},
+                {{200, 270}, kNothing},
+                // The band answers as a caption, which moves with the left button only.
+                {{300, 20}, kCaptionMove}};
   for (vcl::TMouseButton b : buttons)
     for (const auto& p : places) {
       SCOPED_TRACE(std::to_string(int(b)) + " at " + std::to_string(p.at.X) + "," +
@@ -95,9 +98,11 @@ TEST_F(LauncherTest, AnyButtonOnTheBackgroundStartsOneMoveAfterReleasingCapture)
       const std::size_t mark = fake->log.calls.size();
       w.Press(b, p.at);
       const auto calls = fake->log.Since(mark, "frm_utama.");
-      if (p.moves)
+      if (p.answer == kMove)
         EXPECT_EQ(calls, (std::vector<std::string>{"frm_utama.ReleaseCapture",
                                                    "frm_utama.StartSystemMove"}));
+      else if (p.answer == kCaptionMove && b == vcl::mbLeft)
+        EXPECT_EQ(calls, std::vector<std::string>{"frm_utama.StartSystemMove"});
       else
         EXPECT_EQ(calls, std::vector<std::string>{});
       w.Release(b, p.at);
