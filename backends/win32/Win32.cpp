@@ -12,6 +12,8 @@
 #include "Seam.h"
 
 #include <windows.h>
+
+#include "Win32Process.h"
 #undef CreateWindow
 
 #include <algorithm>
@@ -52,14 +54,14 @@ LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
 }
 
 // The shell's ShellExecuteA. shell32 (and all it brings) is loaded at the first request,
-// not at start-up, which it would slow down; it is one of the system's known DLLs,
-// always taken from the system folder.
+// not at start-up, which it would slow down; from the system folder, whatever lies
+// beside the program.
 class Win32Shell : public seam::Shell {
  public:
   int Open(const seam::ShellRequest& r) override {
     using ShellExecuteAFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     if (!shell_execute_) {
-      if (HMODULE shell32 = LoadLibraryA("shell32.dll"))
+      if (HMODULE shell32 = seam::LoadSystemLibrary("shell32.dll"))
         shell_execute_ = reinterpret_cast<ShellExecuteAFn>(
             reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteA")));
       if (!shell_execute_) return 0;  // out of resources, as the shell says it

@@ -1,12 +1,40 @@
-// The process on Windows: nothing to repair at start (a program without a console has
-// no standard descriptors to inherit); its own path comes from the system.
+// The process on Windows: the DLL search made safe before anything else; nothing else
+// to repair at start (a program without a console has no standard descriptors to
+// inherit); its own path comes from the system.
 #include <windows.h>
 
+#include <cstring>
+
 #include "Process.h"
+#include "Win32Process.h"
 
 namespace seam {
 
+// Windows looks for a DLL in the program's own folder before the system folder, and
+// that folder (Downloads, a medium someone else filled) is not to be trusted: a file
+// named uxtheme.dll or shell32.dll beside the program would run inside it. So before
+// anything loads a DLL, the search is limited to the system folder. The call exists
+// from Windows 8 on, and on Windows Vista and 7 with their 2011 update; without it the
+// current folder at least is taken out of the search, and the libraries this program
+// loads itself are named by their full path in the system folder.
+void RestrictDllSearch() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  const auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+  if (!set_default || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+}
+
+HMODULE LoadSystemLibrary(const char* name) {
+  char path[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
+  if (n == 0 || n + 1 + std::strlen(name) >= MAX_PATH) return nullptr;
+  std::strcat(path, "\\");
+  std::strcat(path, name);
+  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 std::string PrepareProcess(const char* argv0) {
+  RestrictDllSearch();
   char path[MAX_PATH + 1] = {};
   const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return argv0 ? argv0 : "";

@@ -8,7 +8,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -166,6 +168,52 @@ TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsA
   EXPECT_EQ(p.Wait(20s), 0);
   // The installers it started run on without it.
   EXPECT_EQ(std::system("pgrep -f 'setup qrb.exe' >/dev/null"), 0) << "the installers ended too";
+}
+
+// DLLs named like system ones beside SETUP.EXE (a Downloads folder, a tampered medium),
+// with Wine told to prefer such copies as Windows does for names that are not known
+// DLLs: the launcher's process loads none of them, through start, install, web and exit.
+// version.dll is not planted: Wine's own user32 imports it and calls into it before any
+// code of the program runs (Windows takes it from the system folder), so a marker in its
+// place ends Wine itself.
+TEST_F(WineIT, DllsPlantedBesideItAreNeverLoadedIntoIt) {
+  const std::vector<std::string> dlls = {"uxtheme", "shell32", "shlwapi", "shcore", "dwmapi"};
+  std::string overrides = "WINEDLLOVERRIDES=mscoree,mshtml=;";
+  for (const std::string& dll : dlls) {
+    fs::copy_file(fs::path(std::getenv("WINDOWS_BUILD")) / "markers" / (dll + ".dll"),
+                  m.dir() / (dll + ".dll"));
+    overrides += dll + (dll == dlls.back() ? "=n,b" : ",");
+  }
+  std::string log_path = "Z:" + (m.dir() / "markers.log").string();
+  std::replace(log_path.begin(), log_path.end(), '/', '\\');
+  for (std::string& e : env)
+    if (e.rfind("WINEDLLOVERRIDES=", 0) == 0) e = overrides;
+  env.push_back("MARKER_LOG=" + log_path);
+  const auto loaded_into = [&](const std::string& program) {
+    std::ifstream log(m.dir() / "markers.log");
+    std::vector<std::string> loaded;
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // written in text mode
+      if (line.size() > program.size() && line.substr(line.size() - program.size()) == program)
+        loaded.push_back(line.substr(0, line.size() - program.size() - 1));
+    }
+    return loaded;
+  };
+  // The markers do load into a program beside them that does not restrict the search.
+  Output("wine window_probe.exe load shell32.dll");
+  ASSERT_EQ(loaded_into("window_probe.exe"), std::vector<std::string>{"shell32.dll"});
+
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s)) << p.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return Where(w) == Geometry{279, 237, 466, 293}; }, 3s));
+  ClickAt(x, 279 + kInstallX, 237 + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  ClickAt(x, 279 + kLinkX, 237 + kLinkY);
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  ClickAt(x, 279 + kExitX, 237 + kExitY);
+  EXPECT_EQ(p.Wait(20s), 0);
+  EXPECT_EQ(loaded_into("SETUP.EXE"), std::vector<std::string>{});
 }
 
 TEST_F(WineIT, WithNoSetupFolderAClickOnInstallChangesNothing) {

@@ -6,6 +6,8 @@
 //   window_probe state             prints the launcher window's state and bounds:
 //                                  "zoomed=Z iconic=I visible=V left top width height"
 //   window_probe version FILE      prints FILE's product name and file description
+//   window_probe load DLL          loads DLL by its bare name, as a program that has not
+//                                  restricted the DLL search does; 0 when it loaded
 #include <windows.h>
 
 #include <cstdio>
@@ -53,5 +55,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "load") == 0) return LoadLibraryA(argv[2]) ? 0 : 1;
   return 2;
 }
