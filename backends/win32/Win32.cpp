@@ -381,11 +381,13 @@ const char* Win32Platform::ClassFor(const std::string& name) {
 
 std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowParams& p,
                                                           seam::WindowEvents& events) {
-  // A frameless popup with a task-bar button; layered, so the colour key can apply.
-  HWND hwnd = CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name),
-                              p.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
-                              p.bounds.Left, p.bounds.Top, p.bounds.Width, p.bounds.Height, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  // A frameless popup with a task-bar button; layered, so the colour key can apply. No
+  // system menu and no caption buttons: the window is all artwork. The window system's
+  // close request (Alt+F4, the task bar's Close) still comes as WM_CLOSE.
+  HWND hwnd =
+      CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name), p.title.c_str(),
+                      WS_POPUP, p.bounds.Left, p.bounds.Top, p.bounds.Width, p.bounds.Height,
+                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!hwnd) throw std::runtime_error("cannot create a window");
   return std::make_unique<Win32Window>(hwnd, p, events);
 }

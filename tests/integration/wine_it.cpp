@@ -216,6 +216,43 @@ TEST_F(WineIT, DllsPlantedBesideItAreNeverLoadedIntoIt) {
   EXPECT_EQ(loaded_into("SETUP.EXE"), std::vector<std::string>{});
 }
 
+// No system menu: Alt+Space opens nothing (no menu, no icon painted on the artwork),
+// and the window system's own close request, Alt+F4, still ends it with exit code 0.
+TEST_F(WineIT, HasNoSystemMenuAndAltF4StillClosesIt) {
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s)) << p.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return Where(w) == Geometry{279, 237, 466, 293}; }, 3s));
+  const auto shown = [&] {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0, count = 0;
+    XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      count += XGetWindowAttributes(x.dpy(), kids[i], &a) && a.map_state == IsViewable;
+    }
+    if (kids) XFree(kids);
+    return count;
+  };
+  const unsigned before = shown();
+  Xdo(x, "mousemove 479 300 click 1 sleep 0.3 key alt+space");
+  // A later click that acts shows the keys were handled before it.
+  ClickAt(x, 279 + kLinkX, 237 + kLinkY);
+  ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  EXPECT_EQ(shown(), before) << "a menu opened";
+  Xdo(x, "key Escape");
+  std::this_thread::sleep_for(300ms);
+  const auto shot = Grab(x.dpy(), 279, 237, 24, 24);
+  vcl::TJPEGImage art(res::background_jpg);
+  int differing = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int xx = 0; xx < 24; ++xx)
+      differing += shot[std::size_t(y) * 24 + std::size_t(xx)] != art.Bitmap().At(xx, y);
+  EXPECT_EQ(differing, 0) << "something painted over the artwork's top left corner";
+  Xdo(x, "mousemove 479 300 click 1 sleep 0.3 key alt+F4");
+  EXPECT_EQ(p.Wait(20s), 0);
+}
+
 TEST_F(WineIT, WithNoSetupFolderAClickOnInstallChangesNothing) {
   fs::remove_all(m.dir() / "Setup");
   Process p({"wine", "SETUP.EXE"}, m.dir(), env);
