@@ -96,6 +96,18 @@ class WineIT : public ::testing::Test {
     return search(DefaultRootWindow(d), 0);
   }
   Window FindShown(int width, int height) { return FindTitled("Setup", width, height); }
+  // How many top-level windows are viewable.
+  unsigned ShownWindows() {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0, count = 0;
+    XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      count += XGetWindowAttributes(x.dpy(), kids[i], &a) && a.map_state == IsViewable;
+    }
+    if (kids) XFree(kids);
+    return count;
+  }
   Geometry Where(Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(x.dpy(), w, &a);
@@ -223,23 +235,12 @@ TEST_F(WineIT, HasNoSystemMenuAndAltF4StillClosesIt) {
   Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s)) << p.Stderr();
   ASSERT_TRUE(WaitFor([&] { return Where(w) == Geometry{279, 237, 466, 293}; }, 3s));
-  const auto shown = [&] {
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0, count = 0;
-    XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root, &parent, &kids, &n);
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a;
-      count += XGetWindowAttributes(x.dpy(), kids[i], &a) && a.map_state == IsViewable;
-    }
-    if (kids) XFree(kids);
-    return count;
-  };
-  const unsigned before = shown();
+  const unsigned before = ShownWindows();
   Xdo(x, "mousemove 479 300 click 1 sleep 0.3 key alt+space");
   // A later click that acts shows the keys were handled before it.
   ClickAt(x, 279 + kLinkX, 237 + kLinkY);
   ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
-  EXPECT_EQ(shown(), before) << "a menu opened";
+  EXPECT_EQ(ShownWindows(), before) << "a menu opened";
   Xdo(x, "key Escape");
   std::this_thread::sleep_for(300ms);
   const auto shot = Grab(x.dpy(), 279, 237, 24, 24);
@@ -258,24 +259,13 @@ TEST_F(WineIT, WithNoSetupFolderAClickOnInstallChangesNothing) {
   Process p({"wine", "SETUP.EXE"}, m.dir(), env);
   Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s));
-  const auto shown = [&] {
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0, count = 0;
-    XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root, &parent, &kids, &n);
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a;
-      count += XGetWindowAttributes(x.dpy(), kids[i], &a) && a.map_state == IsViewable;
-    }
-    if (kids) XFree(kids);
-    return count;
-  };
-  const unsigned before = shown();
+  const unsigned before = ShownWindows();
   ClickAt(x, 279 + kInstallX, 237 + kInstallY);
   // The link acting afterwards shows the install click was handled and nothing modal
   // stands in the way.
   ClickAt(x, 279 + kLinkX, 237 + kLinkY);
   EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
-  EXPECT_EQ(shown(), before) << "a window (an error box?) appeared";
+  EXPECT_EQ(ShownWindows(), before) << "a window (an error box?) appeared";
   EXPECT_EQ(Where(w), (Geometry{279, 237, 466, 293}));
   ClickAt(x, 279 + kExitX, 237 + kExitY);
   EXPECT_EQ(p.Wait(20s), 0);
