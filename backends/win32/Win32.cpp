@@ -32,6 +32,14 @@ COLORREF ToColorRef(TColor c) {
   return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
+// The framework's UTF-8 as the UTF-16 of the wide window calls.
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring out(std::size_t(std::max(0, n)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], n);
+  return out;
+}
+
 // Mouse positions arrive as two signed 16-bit values in one parameter.
 TPoint PointOf(LPARAM lp) {
   return {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -101,10 +109,10 @@ class Win32Platform : public seam::Platform {
   }
   bool WaitAndDispatch() override {
     MSG msg;
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0 || got == -1) return false;  // WM_QUIT, or no message queue at all
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
     return true;
   }
   void ApplyStartupShowState(seam::Window& main) override;
@@ -113,13 +121,14 @@ class Win32Platform : public seam::Platform {
   void ReportError(const std::string& program, const std::string& message) override {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
     std::fflush(stderr);
-    MessageBoxA(nullptr, message.c_str(), program.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, Wide(message).c_str(), Wide(program).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
   seam::Shell& GetShell() override { return shell_; }
 
  private:
-  const char* ClassFor(const std::string& name);
-  std::map<std::string, std::string> classes_;
+  const wchar_t* ClassFor(const std::string& name);
+  std::map<std::string, std::wstring> classes_;
   Win32Shell shell_;
   int pixels_per_inch_ = 96;
 };
@@ -128,14 +137,14 @@ class Win32Window : public seam::Window {
  public:
   Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events)
       : hwnd_(hwnd), bounds_(p.bounds), color_(p.color), events_(events) {
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // The key applies from the start: a layered window is not drawn at all until its
     // attributes are set.
     SetLayeredWindowAttributes(hwnd_, ToColorRef(p.color_key.value_or(p.color)), 255,
                                p.color_key ? LWA_COLORKEY : LWA_ALPHA);
   }
   ~Win32Window() override {
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
     if (frame_dc_) DeleteDC(frame_dc_);
     if (frame_) DeleteObject(frame_);
@@ -319,7 +328,7 @@ LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST: {
       // The system's own answer first (inside a frameless window: the client area),
       // then the form's rule; a caption answer makes the system run the move itself.
-      const LRESULT result = DefWindowProcA(hwnd_, msg, wp, lp);
+      const LRESULT result = DefWindowProcW(hwnd_, msg, wp, lp);
       return result == HTCLIENT ? events_.HitTest(PointOf(lp)) : result;
     }
     case WM_MOUSEMOVE:
@@ -356,27 +365,28 @@ LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       events_.CloseRequest();  // the form decides; the window goes when the form does
       return 0;
   }
-  return DefWindowProcA(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  return w ? w->OnMessage(msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
+  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return w ? w->OnMessage(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-const char* Win32Platform::ClassFor(const std::string& name) {
+const wchar_t* Win32Platform::ClassFor(const std::string& name) {
   auto it = classes_.find(name);
   if (it != classes_.end()) return it->second.c_str();
   HINSTANCE self = GetModuleHandleA(nullptr);
-  WNDCLASSEXA c{};
+  const std::wstring wide = Wide(name);
+  WNDCLASSEXW c{};
   c.cbSize = sizeof(c);
   c.lpfnWndProc = WindowProc;
   c.hInstance = self;
-  c.hIcon = LoadIconA(self, "MAINICON");
+  c.hIcon = LoadIconW(self, L"MAINICON");
   c.hCursor = nullptr;  // set on WM_SETCURSOR, from the control under the mouse
-  c.lpszClassName = name.c_str();
-  RegisterClassExA(&c);
-  return classes_.emplace(name, name).first->second.c_str();
+  c.lpszClassName = wide.c_str();
+  RegisterClassExW(&c);
+  return classes_.emplace(name, wide).first->second.c_str();
 }
 
 std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowParams& p,
@@ -384,10 +394,11 @@ std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowPara
   // A frameless popup with a task-bar button; layered, so the colour key can apply. No
   // system menu and no caption buttons: the window is all artwork. The window system's
   // close request (Alt+F4, the task bar's Close) still comes as WM_CLOSE.
+  // Unicode windows throughout, so a title in any script reaches the task bar whole.
   HWND hwnd =
-      CreateWindowExA(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name), p.title.c_str(),
-                      WS_POPUP, p.bounds.Left, p.bounds.Top, p.bounds.Width, p.bounds.Height,
-                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+      CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name),
+                      Wide(p.title).c_str(), WS_POPUP, p.bounds.Left, p.bounds.Top, p.bounds.Width,
+                      p.bounds.Height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!hwnd) throw std::runtime_error("cannot create a window");
   return std::make_unique<Win32Window>(hwnd, p, events);
 }
@@ -404,13 +415,13 @@ void Win32Platform::ApplyStartupShowState(seam::Window& main) {
   // window system's own notes of those changes must not arrive after the new state
   // and undo it.
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   HWND hwnd = reinterpret_cast<HWND>(main.Handle());
   if (si.wShowWindow == SW_SHOWMAXIMIZED)

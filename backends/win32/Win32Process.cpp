@@ -3,6 +3,7 @@
 // inherit); its own path comes from the system.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Process.h"
@@ -35,10 +36,15 @@ HMODULE LoadSystemLibrary(const char* name) {
 
 std::string PrepareProcess(const char* argv0) {
   RestrictDllSearch();
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return argv0 ? argv0 : "";
-  return std::string(path, n);
+  // The path in UTF-16, handed on in UTF-8: the ANSI form would lose every character
+  // outside the system's code page, and split double-byte ones.
+  wchar_t path[32768] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, 32767);
+  if (n == 0 || n >= 32767) return argv0 ? argv0 : "";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path, int(n), nullptr, 0, nullptr, nullptr);
+  std::string out(std::size_t(std::max(0, size)), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, path, int(n), &out[0], size, nullptr, nullptr);
+  return out;
 }
 
 }  // namespace seam

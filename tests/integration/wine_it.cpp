@@ -69,8 +69,8 @@ class WineIT : public ::testing::Test {
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
   }
-  // The mapped top-level window titled `title` at the given size (under a window
-  // manager, inside the frame it was reparented into).
+  // The mapped top-level window titled `title` (UTF-8, as _NET_WM_NAME holds it) at the
+  // given size (under a window manager, inside the frame it was reparented into).
   Window FindTitled(const std::string& title, int width, int height) {
     Display* d = x.dpy();
     std::function<Window(Window, int)> search = [&](Window parent_window, int depth) -> Window {
@@ -79,14 +79,20 @@ class WineIT : public ::testing::Test {
       Window found = 0;
       if (!XQueryTree(d, parent_window, &root, &parent, &kids, &n)) return 0;
       for (unsigned i = 0; i < n && !found; ++i) {
-        XTextProperty name{};
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-        if (XGetWMName(d, kids[i], &name) && name.value) {
-          if (std::string(reinterpret_cast<char*>(name.value)) == title && a.width == width &&
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* name = nullptr;
+        XGetWindowProperty(d, kids[i], XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &name);
+        if (name) {
+          if (std::string(reinterpret_cast<char*>(name), count) == title && a.width == width &&
               a.height == height)
             found = kids[i];
-          XFree(name.value);
+          XFree(name);
         }
         if (!found && depth < 1) found = search(kids[i], depth + 1);
       }
@@ -399,6 +405,28 @@ TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
   if (data) XFree(data);
   EXPECT_EQ(Output("wine window_probe.exe version LAUNCH.EXE"),
             "ProductName=QRB - Quick Report Builder\r\nFileDescription=Setup\r\n");
+}
+
+// The title rule in any script: the name is read in UTF-16 and shown through the wide
+// window calls, lowered by Unicode's rules, whatever the system's code page.
+TEST_F(WineIT, ItsTitleInAnyScriptIsItsFileNameLoweredWhole) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430.exe",
+       "\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430"},
+      {"\u00c9T\u00c9 SETUP.EXE", "\u00c9t\u00e9 setup"},
+      {"\u30a2\u30d7\u30ea.exe", "\u30a2\u30d7\u30ea"},
+      {"\u8868\u793a.exe", "\u8868\u793a"},
+  };
+  env.push_back("LC_ALL=C.UTF-8");  // the file names reach Wine as UTF-8
+  for (const auto& [file, title] : cases) {
+    fs::copy_file(m.dir() / "SETUP.EXE", m.dir() / file);
+    Process p({"wine", file}, m.dir(), env);
+    Window w = 0;
+    EXPECT_TRUE(WaitFor([&] { return (w = FindTitled(title, 466, 293)) != 0; }, 60s)) << file;
+    EXPECT_TRUE(WaitFor([&] { return Where(w) == Geometry{279, 237, 466, 293}; }, 3s)) << file;
+    ClickAt(x, 279 + kExitX, 237 + kExitY);
+    EXPECT_EQ(p.Wait(20s), 0) << file;
+  }
 }
 
 // The grow-in runs before the message loop: every change of bounds is applied before the
