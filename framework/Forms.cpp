@@ -107,7 +107,10 @@ void TForm::ApplySettings(const TFormSettings& s) {
   Position = s.Position;
   pixels_per_inch_ = s.PixelsPerInch;
   text_height_ = s.TextHeight;
-  if (s.Icon) icon_ = ReadIcon(*s.Icon);
+  // An icon the build did not carry (Windows takes it from the executable's resources)
+  // is not decoded; the window is still told to show one.
+  has_icon_ = s.Icon != nullptr;
+  if (s.Icon && s.Icon->Size) icon_ = ReadIcon(*s.Icon);
 }
 
 void TForm::FinishLoading() {
@@ -134,7 +137,7 @@ void TForm::FinishLoading() {
                             Application->Title,
                             Name};
   window_ = platform.CreateWindow(params, *this);
-  if (!icon_.empty()) window_->SetIcon(icon_);
+  if (has_icon_) window_->SetIcon(icon_);
 }
 
 void TForm::DoCreate() {

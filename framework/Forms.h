@@ -219,6 +219,7 @@ class TForm : public TComponent, private seam::WindowEvents {
   TComponent* owner_;
   std::vector<std::unique_ptr<TControl>> controls_;
   std::unique_ptr<seam::Window> window_;
+  bool has_icon_ = false;
   std::vector<TIconImage> icon_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int pixels_per_inch_ = 96, text_height_ = 13;

@@ -918,6 +918,7 @@ void X11Window::SetCursor(seam::TCursor cursor) {
 }
 
 void X11Window::SetIcon(const std::vector<seam::TIconImage>& images) {
+  if (images.empty()) return;  // nothing to show: the desktop's default stays
   // _NET_WM_ICON is a list of width, height and ARGB pixels, each as a C long.
   std::vector<long> data;
   for (const seam::TIconImage& i : images) {

@@ -405,6 +405,19 @@ TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
   if (data) XFree(data);
   EXPECT_EQ(Output("wine window_probe.exe version LAUNCH.EXE"),
             "ProductName=QRB - Quick Report Builder\r\nFileDescription=Setup\r\n");
+  // The icon's pictures are in the program once, as its resource.
+  const auto bytes = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string exe = bytes(m.dir() / "LAUNCH.EXE");
+  const std::string ico = bytes(fs::path(SOURCE_DIR) / "res" / "MAINICON.ico");
+  ASSERT_GT(ico.size(), 4096u);
+  const std::string slice = ico.substr(ico.size() / 2, 256);
+  int copies = 0;
+  for (std::size_t at = exe.find(slice); at != std::string::npos; at = exe.find(slice, at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 1);
 }
 
 // The title rule in any script: the name is read in UTF-16 and shown through the wide
