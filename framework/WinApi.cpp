@@ -1,5 +1,8 @@
 #include "WinApi.h"
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "Forms.h"
 
 namespace winapi {
@@ -10,9 +13,17 @@ bool ReleaseCapture() {
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
+  // Only the one message the program sends is understood; any other is a programming
+  // error, said at once rather than dropped in silence.
+  if (msg != WM_SYSCOMMAND || (wparam & 0xFFF0) != SC_MOVE) {
+    char what[80];
+    std::snprintf(what, sizeof what, "SendMessageA: message 0x%04X (0x%04lX) is not understood",
+                  msg, static_cast<unsigned long>(wparam));
+    throw std::invalid_argument(what);
+  }
   vcl::TForm* form = vcl::Application->FindForm(hwnd);
-  if (!form || !form->NativeWindow()) return 0;
-  if (msg == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_MOVE) form->NativeWindow()->StartSystemMove();
+  if (!form || !form->NativeWindow()) return 0;  // no such window, as Windows answers
+  form->NativeWindow()->StartSystemMove();
   return 0;
 }
 

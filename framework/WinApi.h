@@ -22,7 +22,8 @@ inline constexpr int SW_SHOW = 5;
 // Ends any mouse capture, the framework's and the window system's.
 bool ReleaseCapture();
 // Delivers a message to the window `hwnd` and returns when it has been handled. The
-// system command SC_MOVE (with HTCAPTION in its low bits) runs the interactive move.
+// system command SC_MOVE (with HTCAPTION in its low bits) runs the interactive move; it
+// is the only message understood, and any other throws std::invalid_argument.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Asks the shell to act on a file or address; null pointers are absent values.
 // Returns a value greater than 32 on success.

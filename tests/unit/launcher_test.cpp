@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "WinApi.h"
 #include "fixture.h"
 
 using vcl::TPoint;
@@ -75,6 +78,18 @@ TEST_F(LauncherTest, PressesGoToTheTopmostControlUnderThePointer) {
     }
     app->Terminated = false;
   }
+}
+
+TEST_F(LauncherTest, ASentMessageOtherThanTheMoveIsRefusedAloud) {
+  fake::Window& w = Launcher();
+  const std::size_t mark = fake->log.calls.size();
+  EXPECT_EQ(winapi::SendMessageA(w.Handle(), winapi::WM_SYSCOMMAND, 0xF012, 0), 0);
+  EXPECT_EQ(fake->log.Since(mark, "frm_utama."),
+            std::vector<std::string>{"frm_utama.StartSystemMove"});
+  EXPECT_THROW(winapi::SendMessageA(w.Handle(), winapi::WM_SYSCOMMAND, 0xF060, 0),
+               std::invalid_argument);  // SC_CLOSE
+  EXPECT_THROW(winapi::SendMessageA(w.Handle(), 0x0010, 0, 0), std::invalid_argument);
+  EXPECT_EQ(winapi::SendMessageA(0xDEAD, winapi::WM_SYSCOMMAND, 0xF012, 0), 0) << "no such window";
 }
 
 TEST_F(LauncherTest, AnyButtonOnTheBackgroundMovesItTheBandOnlyTheLeft) {
