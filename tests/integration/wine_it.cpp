@@ -442,6 +442,20 @@ TEST_F(WineIT, ItsTitleInAnyScriptIsItsFileNameLoweredWhole) {
   }
 }
 
+// The picture readers' size guards hold in the 32-bit program too, where sizes that
+// pass on 64 bits could wrap.
+TEST_F(WineIT, InThirtyTwoBitsThePictureReadersRefuseSizesPastTheirGuards) {
+  const auto windows_path = [](const fs::path& p) {
+    std::string s = "Z:" + p.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return "'" + s + "'";
+  };
+  EXPECT_EQ(
+      Output("wine " + windows_path(fs::path(std::getenv("WINDOWS_BUILD")) / "size_guards.exe") +
+             " " + windows_path(fs::path(SOURCE_DIR) / "res" / "MAINICON.ico")),
+      "gif of 65535 x 65535: refused\r\nicon header of 4 GB: refused\r\n");
+}
+
 // The grow-in runs before the message loop: every change of bounds is applied before the
 // next, from a tiny first map at the screen's centre to full size, as on X11.
 TEST_F(WineIT, TheGrowInPassesThroughEveryStepFromATinyFirstMap) {
