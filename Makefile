@@ -61,12 +61,18 @@ fuzz:
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
 # INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=..., or DEMO=1 for the
 # demo's medium with its stand-in installer.
+# The inputs reach the script through its environment exactly as typed: taken with
+# $(value ...), a `$` in them is not make's, and no shell reads them again.
+MEDIUM_INPUTS := DEMO INSTALLER ARTWORK NOTICE ICON URL LABEL
+$(foreach v,$(MEDIUM_INPUTS),$(eval override $(v) := $$(value $(v))))
+ifneq ($(filter medium,$(MAKECMDGOALS)),)
+export $(MEDIUM_INPUTS)
+endif
 medium:
 	@./scripts/deps.sh build windows medium
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
-	@DEMO="$(DEMO)" INSTALLER="$(INSTALLER)" ARTWORK="$(ARTWORK)" NOTICE="$(NOTICE)" \
-	  ICON="$(ICON)" URL="$(URL)" LABEL="$(LABEL)" ./scripts/medium.sh
+	@./scripts/medium.sh
 
 bench:
 	@./scripts/deps.sh build display windows wine test

@@ -19,7 +19,10 @@ url=${URL:-http://www.example.com/}
 label=${LABEL:-SETUP}
 out=$(abs "${OUT:-$top/build-medium}")
 platforms=${PLATFORMS:-linux windows}
-host=$top/${BUILD:-build}
+case ${BUILD:-build} in
+  /*) host=$BUILD ;;
+  *) host=$top/${BUILD:-build} ;;
+esac
 
 refuse() {
   echo "medium: refused: $*" >&2
@@ -39,7 +42,8 @@ elif [ "${DEMO:-}" != 1 ]; then
 fi
 echo "medium: checking the pictures and the web address"
 rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
-"$host/medium_check" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm"
+# The check also gives the web address as the launcher carries it (ASCII).
+url=$("$host/medium_check" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
 if [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
 fi

@@ -2,17 +2,19 @@
 // a picture of theirs must never make a launcher that fails in front of customers.
 // Refusals (exit 1) name the file and say what to change; warnings (exit 0) say what
 // the customer will see. The artwork's shape (its see-through pixels) is written as a
-// PPM preview when asked for.
+// PPM preview when asked for. When nothing is refused, the web address as the launcher
+// will carry it (ASCII) is printed on standard output.
 // Usage: medium_check ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "Pictures.h"
+#include "Text.h"
 
 namespace {
 
@@ -146,12 +148,150 @@ void CheckIcon(const std::string& file) {
   }
 }
 
-void CheckUrl(const std::string& url) {
-  static const std::regex absolute(R"(https?://[A-Za-z0-9.-]+(:[0-9]+)?([/?#][^\s"\\]*)?)");
-  if (!std::regex_match(url, absolute))
-    Refuse("URL '" + url + "'",
-           "not an absolute http or https address (like http://www.example.com/); "
-           "the web address must be one");
+// The longest address the launcher carries. Windows' shell takes 2083 characters;
+// Wine's overflows a fixed buffer a little under 1000 (its ShellExecute, in the
+// launcher's own process, was seen to jump to the address's letters at 1000), so the
+// launcher stays well below both.
+constexpr std::size_t kMaxUrl = 900;
+
+// The Punycode form (RFC 3492) of one label of a host name, without its "xn--".
+std::string Punycode(const std::u32string& label) {
+  constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
+  const auto digit = [](std::uint32_t d) { return char(d < 26 ? 'a' + d : '0' + (d - 26)); };
+  const auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
+    delta = first ? delta / kDamp : delta / 2;
+    delta += delta / points;
+    std::uint32_t k = 0;
+    for (; delta > ((kBase - kTMin) * kTMax) / 2; k += kBase) delta /= kBase - kTMin;
+    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+  };
+  std::string out;
+  for (char32_t c : label)
+    if (c < 0x80) out += char(c);
+  const std::uint32_t basic = std::uint32_t(out.size());
+  if (basic) out += '-';
+  std::uint32_t n = 0x80, delta = 0, bias = 72, handled = basic;
+  while (handled < label.size()) {
+    std::uint32_t m = 0x10FFFF;
+    for (char32_t c : label)
+      if (c >= n && c < m) m = c;
+    delta += (m - n) * (handled + 1);
+    n = m;
+    for (char32_t c : label) {
+      if (c < n) ++delta;
+      if (c != n) continue;
+      std::uint32_t q = delta;
+      for (std::uint32_t k = kBase;; k += kBase) {
+        const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+        if (q < t) break;
+        out += digit(t + (q - t) % (kBase - t));
+        q = (q - t) / (kBase - t);
+      }
+      out += digit(q);
+      bias = adapt(delta, handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+    }
+    ++delta;
+    ++n;
+  }
+  return out;
+}
+
+// The address as the launcher will carry it: ASCII only, as browsers send it. The
+// scheme and host must be there and plain; everything after the host that is not a
+// URL character (a space, quotes, non-ASCII letters as their UTF-8 bytes) is
+// percent-encoded. Refuses, saying why, what cannot be carried; returns "" then.
+std::string CheckUrl(const std::string& url) {
+  const std::string shown = url.size() > 120 ? url.substr(0, 120) + "..." : url;
+  const auto refuse = [&](const std::string& why) {
+    Refuse("URL '" + shown + "'", why);
+    return std::string();
+  };
+  const std::u32string chars = vcl::DecodeUtf8(url);
+  if (vcl::EncodeUtf8(chars) != url) return refuse("it is not UTF-8 text");
+  for (char32_t c : chars)
+    if (c < 0x20 || c == 0x7F) return refuse("it holds a control character");
+  std::string lower = url.substr(0, std::min<std::size_t>(url.size(), 8));
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  std::string out;
+  std::size_t at = 0;
+  if (lower.rfind("http://", 0) == 0) {
+    out = "http://", at = 7;
+  } else if (lower.rfind("https://", 0) == 0) {
+    out = "https://", at = 8;
+  } else {
+    return refuse(
+        "not an absolute http or https address (like http://www.example.com/); "
+        "the web address must be one");
+  }
+  const std::size_t host_end = std::min(url.find_first_of("/?#", at), url.size());
+  const std::string authority = url.substr(at, host_end - at);
+  const std::size_t colon = authority.rfind(':');
+  const std::string host = authority.substr(0, colon);
+  const std::string port = colon == std::string::npos ? "" : authority.substr(colon + 1);
+  if (host.empty()) return refuse("it names no host (like http://www.example.com/)");
+  if (colon != std::string::npos &&
+      (port.empty() || port.size() > 5 ||
+       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+       std::stoi(port) == 0 || std::stoi(port) > 65535))
+    return refuse("its port '" + port + "' is not a number from 1 to 65535");
+  const bool ascii_host = std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
+  });
+  if (!ascii_host) {
+    // Each label that is not ASCII in its Punycode form, for the publisher to check.
+    std::string ascii;
+    std::u32string label;
+    const std::u32string host_chars = vcl::DecodeUtf8(host) + U".";
+    for (char32_t c : host_chars) {
+      if (c != U'.') {
+        label += vcl::LowerCase(c);
+        continue;
+      }
+      const bool plain =
+          std::all_of(label.begin(), label.end(), [](char32_t l) { return l < 0x80; });
+      ascii += plain ? vcl::EncodeUtf8(label) : "xn--" + Punycode(label);
+      ascii += '.';
+      label.clear();
+    }
+    ascii.pop_back();
+    const bool letters = std::all_of(ascii.begin(), ascii.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '.' || c == '-';
+    });
+    if (!letters) return refuse("its host name holds characters no host name has");
+    return refuse("its host name is not ASCII; give it in its ASCII (Punycode) form, " + out +
+                  ascii + (port.empty() ? "" : ":" + port) + url.substr(host_end) +
+                  " after checking it is the name you mean");
+  }
+  out += authority;
+  // What may stand after the host as it is: RFC 3986's unreserved and reserved
+  // characters, and a percent sign that starts an escape.
+  const std::string allowed =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t i = host_end; i < url.size(); ++i) {
+    const char c = url[i];
+    if (allowed.find(c) != std::string::npos ||
+        (c == '%' && i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2]))) {
+      out += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+      out += escape;
+    }
+  }
+  if (out.size() > kMaxUrl)
+    return refuse("it is " + std::to_string(out.size()) +
+                  " characters long as the launcher carries it; the most it can be is " +
+                  std::to_string(kMaxUrl));
+  if (out != url) std::fprintf(stderr, "medium: note: URL: carried as %s\n", out.c_str());
+  return out;
 }
 
 }  // namespace
@@ -164,6 +304,8 @@ int main(int argc, char** argv) {
   CheckArtwork(argv[1], argc == 6 ? argv[5] : "");
   CheckNotice(argv[2]);
   CheckIcon(argv[3]);
-  CheckUrl(argv[4]);
-  return refusals ? 1 : 0;
+  const std::string url = CheckUrl(argv[4]);
+  if (refusals) return 1;
+  std::printf("%s\n", url.c_str());  // the address to build with
+  return 0;
 }

@@ -260,6 +260,17 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
        "refused: URL 'www.example.com': not an absolute http or https address"},
       {"good.jpg", notice, icon, "ftp://example.com/", 1, "not an absolute http or https"},
       {"good.jpg", notice, icon, "https://example.org/launch?from=medium", 0, ""},
+      // Carried in ASCII, as browsers send it: what Windows' ANSI shell call keeps.
+      {"good.jpg", notice, icon, "https://www.example.org/caf\u00e9?q=\u00fc&x=a b", 0,
+       "carried as https://www.example.org/caf%C3%A9?q=%C3%BC&x=a%20b"},
+      {"good.jpg", notice, icon, "https://b\u00fccher.example/", 1,
+       "give it in its ASCII (Punycode) form, https://xn--bcher-kva.example/"},
+      {"good.jpg", notice, icon, "http://x.org/\xff", 1, "it is not UTF-8 text"},
+      {"good.jpg", notice, icon, "http://x.org:99999/", 1, "is not a number from 1 to 65535"},
+      {"good.jpg", notice, icon, "http://x.org/" + std::string(888, 'a'), 1,
+       "it is 901 characters long as the launcher carries it; the most it can be is 900"},
+      {"good.jpg", notice, icon, "http://x.org/" + std::string(100000, 'a'), 1,
+       "the most it can be is 900"},
       {"keyed.jpg", notice, icon, url, 0,
        "pixels are exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
       {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it ("},
@@ -281,6 +292,26 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   EXPECT_TRUE(BuildMedium("DEMO=1 ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
   EXPECT_NE(said.find("refused"), std::string::npos) << said;
   EXPECT_EQ(said.find("building"), std::string::npos) << said;
+}
+
+// What the make line gives reaches the checks as typed: no shell runs a command in it,
+// and a `$` in it is not make's.
+TEST(MediumBuildIT, TheMakeLineHandsItsValuesOnAsTheyAreTyped) {
+  Medium m(false);
+  const fs::path d = m.dir();
+  const auto [made, how] =
+      Shell("cd " + Quote(d) + " && convert -size 300x200 xc:'#203c66' small.jpg");
+  ASSERT_EQ(made, 0) << how;
+  const std::string url = "https://www.example.org/`touch " + (d / "ran").string() + "`?p=$HOME";
+  // A small artwork stops the build once the checks have spoken.
+  const auto [code, text] =
+      Shell("cd " + Quote(kTop) + " && make medium DEMO=1 BUILD=" + Quote(d / "host") + " OUT=" +
+            Quote(d / "out") + " ARTWORK=" + Quote(d / "small.jpg") + " 'URL=" + url + "' 2>&1");
+  EXPECT_EQ(code, 2) << text;  // make's own code for a recipe that failed
+  EXPECT_NE(text.find("refused: " + (d / "small.jpg").string()), std::string::npos) << text;
+  EXPECT_NE(text.find("carried as https://www.example.org/%60touch%20"), std::string::npos) << text;
+  EXPECT_NE(text.find("%60?p=$HOME"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(d / "ran")) << "a command in the address was run";
 }
 
 // A publisher's medium must carry their installer: without one, or with one that is no
