@@ -87,7 +87,28 @@ else
 fi
 chmod 755 "$root/Setup/setup qrb.exe"
 
+# A list of every file's SHA-256 at the root: anyone can check a copy of the medium
+# with `sha256sum -c SHA256SUMS` there.
+(cd "$root" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
+  tr '\n' '\0' | xargs -0 sha256sum) > "$root/SHA256SUMS"
+
+# The same commit and inputs give the same image, from any folder at any time: every
+# date in it is SOURCE_DATE_EPOCH, by default the commit's own time (else the newest
+# input's), which xorriso also reads for the volume's dates.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} | sort -n | tail -1)
+fi
+export SOURCE_DATE_EPOCH
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
 # Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.
-xorriso -as mkisofs -quiet -R -J -V "$label" -o "$out/medium.iso" "$root"
+if ! xorriso -as mkisofs -quiet -R -J -V "$label" -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
+  cat "$out/xorriso.log" >&2
+  rm -f "$out/medium.iso" "$out/xorriso.log"
+  refuse "xorriso could not make the image"
+fi
+grep -v -e 'SOURCE_DATE_EPOCH encountered' -e '^$' "$out/xorriso.log" >&2 || true
+rm -f "$out/xorriso.log"
 echo "medium: $root"
 echo "medium: $out/medium.iso ($(stat -c %s "$out/medium.iso") bytes)"

@@ -108,6 +108,27 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   EXPECT_NE(volume.find("Volume Id    : SETUP"), std::string::npos) << volume;
 }
 
+// The same commit and inputs give the same bytes: a second build, into another folder
+// and later, makes the same launchers, checksums and image; the checksums hold.
+TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
+  const auto [sum_code, sums] =
+      Shell("cd " + Quote(demo_ / "root") + " && sha256sum -c SHA256SUMS");
+  EXPECT_EQ(sum_code, 0) << sums;
+  for (const char* file : {"SETUP.EXE: OK", "SETUP.x86_64: OK", "autorun: OK", "autorun.inf: OK",
+                           "Setup/setup qrb.exe: OK"})
+    EXPECT_NE(sums.find(file), std::string::npos) << sums;
+
+  const fs::path again = BuildMedium("DEMO=1");
+  ASSERT_FALSE(again.empty());
+  const auto bytes = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SHA256SUMS", "medium.iso"})
+    EXPECT_TRUE(bytes(demo_ / file) == bytes(again / file)) << file << " differs";
+  fs::remove_all(again);
+}
+
 TEST_F(MediumIT, ExtractedAndStartedAsADesktopDoesAutorunBringsUpTheLauncher) {
   Medium m(false);
   const fs::path root = m.dir() / "cdrom";
