@@ -59,11 +59,11 @@ fuzz:
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
-# INSTALLER=... ARTWORK=... NOTICE=... ICON=... URL=... LABEL=..., or DEMO=1 for the
-# demo's medium with its stand-in installer.
+# INSTALLER=... COMPANY=... PRODUCT=... VERSION=... ARTWORK=... NOTICE=... ICON=...
+# URL=... LABEL=..., or DEMO=1 for the demo's medium with its stand-in installer.
 # The inputs reach the script through its environment exactly as typed: taken with
 # $(value ...), a `$` in them is not make's, and no shell reads them again.
-MEDIUM_INPUTS := DEMO INSTALLER ARTWORK NOTICE ICON URL LABEL
+MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK NOTICE ICON URL LABEL
 $(foreach v,$(MEDIUM_INPUTS),$(eval override $(v) := $$(value $(v))))
 ifneq ($(filter medium,$(MAKECMDGOALS)),)
 export $(MEDIUM_INPUTS)

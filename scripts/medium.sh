@@ -4,9 +4,9 @@
 # installer. A publisher's installer, pictures and web address are build-time inputs,
 # checked first: a picture that would make a failing launcher is refused.
 #
-# Inputs (environment, or make medium VAR=...): INSTALLER (required, unless DEMO=1
-# builds the demo's medium with its stand-in installer), ARTWORK, NOTICE, ICON, URL,
-# LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
+# Inputs (environment, or make medium VAR=...): INSTALLER, COMPANY, PRODUCT and VERSION
+# (required, unless DEMO=1 builds the demo's medium with its stand-in installer and
+# identity), ARTWORK, NOTICE, ICON, URL, LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
 # ("linux windows" by default), OLD_LINUX (where the Linux launcher's Debian 11 root is
 # kept, default build-old-linux).
 set -eu
@@ -17,6 +17,14 @@ notice=$(abs "${NOTICE:-$top/res/notice.gif}")
 icon=$(abs "${ICON:-$top/res/MAINICON.ico}")
 url=${URL:-http://www.example.com/}
 label=${LABEL:-SETUP}
+company=${COMPANY:-}
+product=${PRODUCT:-}
+version=${VERSION:-}
+if [ "${DEMO:-}" = 1 ]; then  # the demo's identity where none is given
+  company=${company:-QRB Soft}
+  product=${product:-QRB - Quick Report Builder}
+  version=${version:-2.0}
+fi
 out=$(abs "${OUT:-$top/build-medium}")
 platforms=${PLATFORMS:-linux windows}
 case ${BUILD:-build} in
@@ -43,14 +51,16 @@ fi
 echo "medium: checking the pictures and the web address"
 rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
 # The check also gives the web address as the launcher carries it (ASCII).
-url=$("$host/medium_check" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
+url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
+  --label "$label" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
 if [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
 fi
 
 # Runs a build command with the publisher's inputs as CMake settings.
 with_inputs() {
-  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url"
+  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
+    "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
 }
 mkdir -p "$root/Setup"
 for p in $platforms; do

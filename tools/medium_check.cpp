@@ -4,7 +4,8 @@
 // the customer will see. The artwork's shape (its see-through pixels) is written as a
 // PPM preview when asked for. When nothing is refused, the web address as the launcher
 // will carry it (ASCII) is printed on standard output.
-// Usage: medium_check ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
+// Usage: medium_check [--company C] [--product P] [--version V] [--label L]
+//                     ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -294,17 +295,88 @@ std::string CheckUrl(const std::string& url) {
   return out;
 }
 
+// A text of the version resource (company, product): what Windows shows in the file's
+// properties, in Task Manager and in SmartScreen's prompt.
+void CheckIdentityText(const char* input, const std::string& text) {
+  const std::u32string chars = vcl::DecodeUtf8(text);
+  const std::string why =
+      text.empty()                     ? "is missing"
+      : vcl::EncodeUtf8(chars) != text ? "is not UTF-8 text"
+      : chars.size() > 100             ? "is longer than 100 characters"
+      : std::any_of(chars.begin(), chars.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; })
+          ? "holds a control character"
+          : "";
+  if (!why.empty())
+    Refuse(std::string(input) + " '" + text + "'",
+           why + ": the launcher's version resource names the publisher (" + input +
+               "=...), 1 to 100 characters of text");
+}
+
+// The version: one to four numbers from 0 to 65535, separated by dots.
+void CheckVersion(const std::string& version) {
+  bool ok = !version.empty() && version.front() != '.' && version.back() != '.' &&
+            version.find("..") == std::string::npos &&
+            std::count(version.begin(), version.end(), '.') <= 3;
+  std::size_t start = 0;
+  while (ok && start <= version.size()) {
+    const std::size_t dot = std::min(version.find('.', start), version.size());
+    const std::string part = version.substr(start, dot - start);
+    ok = !part.empty() && part.size() <= 5 &&
+         std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         std::stoi(part) <= 65535;
+    start = dot + 1;
+  }
+  if (!ok)
+    Refuse("VERSION '" + version + "'",
+           "not a version: one to four numbers from 0 to 65535 separated by dots, like 2.0 or "
+           "2.0.1.7");
+}
+
+// The volume label: the ISO 9660 volume name, the Joliet name Windows shows (at most
+// 16 characters) and the AutoPlay label; what all three hold alike.
+void CheckLabel(const std::string& label) {
+  const bool ok = !label.empty() && label.size() <= 16 && label.front() != ' ' &&
+                  label.back() != ' ' && std::all_of(label.begin(), label.end(), [](char c) {
+                    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ';
+                  });
+  if (!ok)
+    Refuse("LABEL '" + label + "'",
+           "a volume label is 1 to 16 characters: letters A to Z (either case), digits, _, - "
+           "and spaces inside, as the image's names and Windows' AutoPlay all hold them");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: medium_check ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
+  // Options first: the publisher's identity and the volume label, each checked when
+  // given.
+  int first = 1;
+  for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
+    const std::string option = argv[first], value = argv[first + 1];
+    if (option == "--company")
+      CheckIdentityText("COMPANY", value);
+    else if (option == "--product")
+      CheckIdentityText("PRODUCT", value);
+    else if (option == "--version")
+      CheckVersion(value);
+    else if (option == "--label")
+      CheckLabel(value);
+    else
+      break;
+  }
+  const int left = argc - first;
+  if (left != 4 && left != 5) {
+    std::fprintf(stderr,
+                 "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
+                 "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
-  CheckArtwork(argv[1], argc == 6 ? argv[5] : "");
-  CheckNotice(argv[2]);
-  CheckIcon(argv[3]);
-  const std::string url = CheckUrl(argv[4]);
+  char** a = argv + first;
+  CheckArtwork(a[0], left == 5 ? a[4] : "");
+  CheckNotice(a[1]);
+  CheckIcon(a[2]);
+  const std::string url = CheckUrl(a[3]);
   if (refusals) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with
   return 0;

@@ -308,6 +308,36 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
   EXPECT_TRUE(fs::exists(d / "shape.ppm")) << "no preview of the keyed artwork's shape";
+
+  // The publisher's identity and the volume label, each against what it must hold.
+  const struct {
+    std::string options;
+    int code;
+    std::string says;
+  } named[] = {
+      {"--company 'Caf\u00e9 & \"Co\"' --product 'A\\B' --version 3.1.4 --label 'PRODUCT 2'", 0,
+       ""},
+      {"--company ''", 1, "refused: COMPANY '': is missing"},
+      {"--product \"$(printf 'a\tb')\"", 1, "PRODUCT 'a\tb': holds a control character"},
+      {"--version 2.x", 1, "refused: VERSION '2.x': not a version"},
+      {"--version 1.2.3.4.5", 1, "not a version"},
+      {"--version 70000", 1, "not a version"},
+      {"--label ''", 1, "refused: LABEL '': a volume label is 1 to 16 characters"},
+      {"--label ABCDEFGHIJKLMNOPQ", 1, "a volume label is 1 to 16 characters"},
+      {"--label \"IT'S\"", 1, "a volume label is 1 to 16 characters"},
+      {"--label 'CAF\u00c9'", 1, "a volume label is 1 to 16 characters"},
+  };
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.options);
+    const auto [code, text] =
+        Shell("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") + " " +
+              c.options + " good.jpg " + notice + " " + icon + " " + url);
+    EXPECT_EQ(code, c.code) << text;
+    if (c.says.empty())
+      EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+    else
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
   // make medium stops at a refusal, before building anything.
   std::string said;
   EXPECT_TRUE(BuildMedium("DEMO=1 ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
@@ -346,6 +376,8 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
   } cases[] = {
       {"", "refused: no INSTALLER"},
       {"INSTALLER=" + Quote(m.dir() / "missing.exe"), "refused: INSTALLER '"},
+      // A publisher's medium names the publisher: the demo's identity is not theirs.
+      {"INSTALLER=" + Quote(kTop / "README.md"), "refused: COMPANY '': is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -360,6 +392,31 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
     EXPECT_FALSE(fs::exists(out / "medium.iso"));
     EXPECT_FALSE(fs::exists(out / "root"));
   }
+}
+
+// The publisher's identity is what the Windows launcher's version resource says, in
+// any script and with the characters a resource script quotes.
+TEST(MediumBuildIT, SetupExeCarriesThePublishersIdentity) {
+  Medium m(false);
+  const fs::path built = BuildMedium(
+      "INSTALLER=" + Quote(kTop / "README.md") +
+      " PLATFORMS=windows COMPANY='Caf\u00e9 \u041f \"Co\" \\ Ltd' PRODUCT='Report Maker' "
+      "VERSION=3.1.4");
+  ASSERT_FALSE(built.empty());
+  const auto [code, rc] = Shell("i686-w64-mingw32-windres -O rc " +
+                                Quote(built / "root" / "SETUP.EXE") + " 2>/dev/null");
+  ASSERT_EQ(code, 0) << rc;
+  // windres writes a value with characters beyond ASCII as a wide string, L"...".
+  std::string values = rc;
+  for (std::size_t at; (at = values.find(", L\"")) != std::string::npos;) values.erase(at + 2, 1);
+  for (const std::string want :
+       {"FILEVERSION 3, 1, 4, 0", "PRODUCTVERSION 3, 1, 4, 0",
+        "VALUE \"CompanyName\", \"Caf\\351 \\x041f \"\"Co\"\" \\\\ Ltd\"",
+        "VALUE \"ProductName\", \"Report Maker\"",
+        "VALUE \"FileDescription\", \"Report Maker Setup\"", "VALUE \"FileVersion\", \"3.1.4\"",
+        "VALUE \"OriginalFilename\", \"SETUP.EXE\""})
+    EXPECT_NE(values.find(want), std::string::npos) << want << "\n" << rc;
+  fs::remove_all(built);
 }
 
 // Another artwork and web address, compiled in: the launcher shows that artwork and

@@ -404,7 +404,8 @@ TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
   EXPECT_GT(n, 2u + 16 * 16) << "no icon on the window";
   if (data) XFree(data);
   EXPECT_EQ(Output("wine window_probe.exe version LAUNCH.EXE"),
-            "ProductName=QRB - Quick Report Builder\r\nFileDescription=Setup\r\n");
+            "ProductName=QRB - Quick Report Builder\r\nFileDescription=QRB - Quick Report Builder "
+            "Setup\r\n");
   // The icon's pictures are in the program once, as its resource.
   const auto bytes = [](const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
