@@ -63,7 +63,8 @@ fuzz:
 # URL=... LABEL=..., or DEMO=1 for the demo's medium with its stand-in installer.
 # The inputs reach the script through its environment exactly as typed: taken with
 # $(value ...), a `$` in them is not make's, and no shell reads them again.
-MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK NOTICE ICON URL LABEL
+MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK NOTICE ICON URL LABEL \
+                 SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD SIGN_TIMESTAMP
 $(foreach v,$(MEDIUM_INPUTS),$(eval override $(v) := $$(value $(v))))
 ifneq ($(filter medium,$(MAKECMDGOALS)),)
 export $(MEDIUM_INPUTS)

@@ -48,6 +48,42 @@ if [ -n "${INSTALLER:-}" ]; then
 elif [ "${DEMO:-}" != 1 ]; then
   refuse "no INSTALLER: a product's medium needs its installer (make medium INSTALLER=path/to/setup.exe ...); make medium DEMO=1 builds the demo's medium with a stand-in"
 fi
+# Signing SETUP.EXE (Authenticode): a PEM certificate and key (SIGN_CERT, SIGN_KEY), or a
+# PKCS#12 file (SIGN_PKCS12); SIGN_PASSWORD if the key has one; SIGN_TIMESTAMP an RFC 3161
+# time-stamp server. Checked here: readable, and the key is the certificate's.
+sign=""
+if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}${SIGN_PKCS12:-}" ]; then
+  pass_args=""
+  [ -n "${SIGN_PASSWORD:-}" ] && pass_args="-passin env:SIGN_PASSWORD"
+  if [ -n "${SIGN_PKCS12:-}" ]; then
+    [ -z "${SIGN_CERT:-}${SIGN_KEY:-}" ] || refuse "give SIGN_PKCS12, or SIGN_CERT and SIGN_KEY, not both"
+    sign_pkcs12=$(abs "$SIGN_PKCS12")
+    # shellcheck disable=SC2086
+    openssl pkcs12 -in "$sign_pkcs12" -noout ${pass_args:--passin pass:} 2>/dev/null ||
+      refuse "SIGN_PKCS12 '$SIGN_PKCS12' cannot be read (is SIGN_PASSWORD right?)"
+  else
+    [ -n "${SIGN_CERT:-}" ] && [ -n "${SIGN_KEY:-}" ] || refuse "signing needs both SIGN_CERT and SIGN_KEY"
+    sign_cert=$(abs "$SIGN_CERT")
+    sign_key=$(abs "$SIGN_KEY")
+    cert_pub=$(openssl x509 -in "$sign_cert" -noout -pubkey 2>/dev/null) ||
+      refuse "SIGN_CERT '$SIGN_CERT' is not a PEM certificate"
+    # shellcheck disable=SC2086
+    key_pub=$(openssl pkey -in "$sign_key" -pubout $pass_args 2>/dev/null) ||
+      refuse "SIGN_KEY '$SIGN_KEY' is not a PEM private key (is SIGN_PASSWORD right?)"
+    [ "$cert_pub" = "$key_pub" ] || refuse "SIGN_KEY is not the key of SIGN_CERT"
+  fi
+  sign=yes
+fi
+
+# The same commit and inputs give the same bytes, from any folder at any time: every
+# date (the image's, the signature's) is SOURCE_DATE_EPOCH, by default the commit's own
+# time (else the newest input's); xorriso reads it too.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} | sort -n | tail -1)
+fi
+export SOURCE_DATE_EPOCH
+
 echo "medium: checking the pictures and the web address"
 rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
 # The check also gives the web address as the launcher carries it (ASCII).
@@ -82,7 +118,23 @@ SH
       [ -f "$top/build-win/deps/lib/libjpeg.a" ] || "$top/scripts/windows.sh" build-win >/dev/null
       export WINDOWS_DEPS="$top/build-win/deps"
       with_inputs "$top/scripts/windows.sh" "$out/build-windows" >/dev/null
-      cp "$out/build-windows/SETUP.EXE" "$root/SETUP.EXE"
+      if [ -n "$sign" ]; then
+        echo "medium: signing SETUP.EXE"
+        set -- -h sha256 -n "$product" -i "$url" -time "$SOURCE_DATE_EPOCH"
+        [ -n "${SIGN_TIMESTAMP:-}" ] && set -- "$@" -ts "$SIGN_TIMESTAMP"
+        if [ -n "${SIGN_PKCS12:-}" ]; then
+          set -- "$@" -pkcs12 "$sign_pkcs12"
+        else
+          set -- "$@" -certs "$sign_cert" -key "$sign_key"
+        fi
+        [ -n "${SIGN_PASSWORD:-}" ] && set -- "$@" -readpass -
+        rm -f "$root/SETUP.EXE"
+        printf '%s' "${SIGN_PASSWORD:-}" | osslsigncode sign "$@" \
+          -in "$out/build-windows/SETUP.EXE" -out "$root/SETUP.EXE" >/dev/null ||
+          refuse "osslsigncode could not sign SETUP.EXE"
+      else
+        cp "$out/build-windows/SETUP.EXE" "$root/SETUP.EXE"
+      fi
       printf '[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=%s\r\n' "$label" > "$root/autorun.inf"
       ;;
   esac
@@ -102,14 +154,6 @@ chmod 755 "$root/Setup/setup qrb.exe"
 (cd "$root" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
   tr '\n' '\0' | xargs -0 sha256sum) > "$root/SHA256SUMS"
 
-# The same commit and inputs give the same image, from any folder at any time: every
-# date in it is SOURCE_DATE_EPOCH, by default the commit's own time (else the newest
-# input's), which xorriso also reads for the volume's dates.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null ||
-    stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} | sort -n | tail -1)
-fi
-export SOURCE_DATE_EPOCH
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.

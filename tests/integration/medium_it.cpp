@@ -60,15 +60,32 @@ fs::path BuildMedium(const std::string& settings, std::string* output = nullptr)
 
 class MediumIT : public ::testing::Test {
  protected:
-  // The demo's medium, built once for every test here.
-  static void SetUpTestSuite() { demo_ = BuildMedium("DEMO=1"); }
+  // The demo's medium, built once for every test here, its SETUP.EXE signed with a
+  // certificate made for the test.
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/medium-sign-XXXXXX";
+    signing_ = mkdtemp(tmpl);
+    const auto [code, text] =
+        Shell("cd " + Quote(signing_) +
+              " && openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/CN=Example Test "
+              "Publisher' -keyout key.pem -out cert.pem");
+    if (code != 0) std::fprintf(stderr, "%s\n", text.c_str());
+    demo_ = BuildMedium(Signed());
+  }
+  static std::string Signed() {
+    return "DEMO=1 SIGN_CERT=" + Quote(signing_ / "cert.pem") +
+           " SIGN_KEY=" + Quote(signing_ / "key.pem");
+  }
   static void TearDownTestSuite() {
     if (!demo_.empty()) fs::remove_all(demo_);
+    fs::remove_all(signing_);
   }
   void SetUp() override { ASSERT_FALSE(demo_.empty()) << "make medium failed"; }
   static fs::path demo_;
+  static fs::path signing_;
 };
 fs::path MediumIT::demo_;
+fs::path MediumIT::signing_;
 
 }  // namespace
 
@@ -108,6 +125,28 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   EXPECT_NE(volume.find("Volume Id    : SETUP"), std::string::npos) << volume;
 }
 
+// SETUP.EXE carries an Authenticode signature that verifies against the certificate
+// it was signed with, naming the product and its address.
+TEST_F(MediumIT, SetupExeIsSignedWithThePublishersCertificate) {
+  const auto [code, text] = Shell("osslsigncode verify -CAfile " + Quote(signing_ / "cert.pem") +
+                                  " -in " + Quote(demo_ / "root" / "SETUP.EXE"));
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("Signature verification: ok"), std::string::npos) << text;
+  EXPECT_NE(text.find("Example Test Publisher"), std::string::npos) << text;
+  EXPECT_NE(text.find("QRB - Quick Report Builder"), std::string::npos) << text;
+  // A key that is not the certificate's is refused before anything is built.
+  const auto [other_code, other] =
+      Shell("cd " + Quote(signing_) + " && openssl genpkey -algorithm RSA -out other.pem");
+  ASSERT_EQ(other_code, 0) << other;
+  std::string said;
+  EXPECT_TRUE(BuildMedium("DEMO=1 SIGN_CERT=" + Quote(signing_ / "cert.pem") +
+                              " SIGN_KEY=" + Quote(signing_ / "other.pem"),
+                          &said)
+                  .empty());
+  EXPECT_NE(said.find("refused: SIGN_KEY is not the key of SIGN_CERT"), std::string::npos) << said;
+  EXPECT_EQ(said.find("building"), std::string::npos) << said;
+}
+
 // The same commit and inputs give the same bytes: a second build, into another folder
 // and later, makes the same launchers, checksums and image; the checksums hold.
 TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
@@ -118,7 +157,7 @@ TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
                            "Setup/setup qrb.exe: OK"})
     EXPECT_NE(sums.find(file), std::string::npos) << sums;
 
-  const fs::path again = BuildMedium("DEMO=1");
+  const fs::path again = BuildMedium(Signed());
   ASSERT_FALSE(again.empty());
   const auto bytes = [](const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
