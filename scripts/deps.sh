@@ -6,7 +6,8 @@
 #   windows  the mingw-w64 cross compiler and Debian's source packages (deb-src lines)
 #   wine     32-bit Wine (the i386 architecture)
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root),
-#            ImageMagick (the artwork's shape preview), osslsigncode and openssl (signing)
+#            ImageMagick (the artwork's shape preview), jpegtran (cutting an artwork
+#            to size), osslsigncode and openssl (signing)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes
 #   test     GoogleTest, the test servers and window managers (GNOME's and KDE's
 #            among them), valgrind
@@ -23,7 +24,8 @@ for group in "$@"; do
     display) packages="$packages xvfb x11-utils xdotool imagemagick" ;;
     windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
     wine) packages="$packages wine wine32"; need_i386=yes ;;
-    medium) packages="$packages xorriso debootstrap imagemagick osslsigncode openssl" ;;
+    medium) packages="$packages xorriso debootstrap imagemagick libjpeg-turbo-progs osslsigncode
+             openssl" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core

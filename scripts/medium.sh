@@ -85,12 +85,20 @@ fi
 export SOURCE_DATE_EPOCH
 
 echo "medium: checking the pictures and the web address"
-rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png"
+rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/artwork.jpg"
 # The check also gives the web address as the launcher carries it (ASCII).
 url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
   --label "$label" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
 if [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
+  echo "medium: the shape preview: $out/artwork-shape.png" >&2
+fi
+# An artwork larger than the designed picture (467 x 295; the window shows 466 x 293)
+# is cut to it losslessly: the launcher then carries and decodes no more than it shows.
+size=$(identify -format '%w %h' "$artwork[0]")
+if [ "${size% *}" -gt 467 ] || [ "${size#* }" -gt 295 ]; then
+  jpegtran -crop 467x295+0+0 -copy none -outfile "$out/artwork.jpg" "$artwork"
+  artwork=$out/artwork.jpg
 fi
 
 # Runs a build command with the publisher's inputs as CMake settings.

@@ -21,6 +21,9 @@ namespace {
 
 // The launcher window's client size, which the artwork must cover.
 constexpr int kWidth = 466, kHeight = 293;
+// The designed picture: a column and two rows more than the window, which clips them.
+// A larger artwork is cut to this size when the medium is built.
+constexpr int kPictureWidth = 467, kPictureHeight = 295;
 // The colour key: pixels of exactly this colour are see-through.
 constexpr vcl::TColor kKey = 0xFF00FF;
 // The six images of the icon group.
@@ -53,9 +56,34 @@ bool NearKey(vcl::TColor c) {
   return c != kKey && (255 - r) + g + (255 - b) <= 120;
 }
 
+// The number of colour components the JPEG's frame header declares (4 for CMYK or
+// YCCK), 0 if there is none.
+int JpegComponents(const std::vector<unsigned char>& b) {
+  for (std::size_t i = 2; i + 9 < b.size();) {
+    if (b[i] != 0xFF) return 0;
+    const unsigned char marker = b[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = std::size_t(b[i + 2]) << 8 | b[i + 3];
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) return b[i + 9];
+    i += 2 + length;
+  }
+  return 0;
+}
+
 void CheckArtwork(const std::string& file, const std::string& preview) {
   std::vector<unsigned char> bytes;
   if (!Read(file, bytes)) return;
+  if (JpegComponents(bytes) == 4) {
+    Refuse(file,
+           "the artwork is in CMYK: the launcher draws RGB; save it again in RGB (or "
+           "greyscale)");
+    return;
+  }
   try {
     vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
     const vcl::TBitmap& b = art.Bitmap();  // the whole picture, as the launcher will draw it
@@ -66,37 +94,55 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
                        "): the rest would be see-through holes; make it at least that size");
       return;
     }
-    long keyed = 0, near = 0, fringe = 0;
+    bool show = false;
+    if (b.Width > kPictureWidth || b.Height > kPictureHeight) {
+      Warn(file, "the artwork is " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
+                     ", larger than the window (" + std::to_string(kWidth) + " x " +
+                     std::to_string(kHeight) + "): the medium carries its top-left " +
+                     std::to_string(kPictureWidth) + " x " + std::to_string(kPictureHeight) +
+                     ", cut out without compressing it again; the shape preview shows what the "
+                     "window will show");
+      show = true;
+    }
+    // See-through pixels: exactly the key colour. Those with no see-through neighbour
+    // are specks, what JPEG makes of a keyed area that it does not keep flat.
+    long keyed = 0, specks = 0, near = 0;
+    const auto keyed_at = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < kWidth && y < kHeight && b.At(x, y) == kKey;
+    };
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         if (b.At(x, y) == kKey) {
           ++keyed;
-          continue;
+          specks += !keyed_at(x - 1, y) && !keyed_at(x + 1, y) && !keyed_at(x, y - 1) &&
+                    !keyed_at(x, y + 1);
+        } else {
+          near += NearKey(b.At(x, y));
         }
-        if (!NearKey(b.At(x, y))) continue;
-        ++near;
-        bool beside_hole = false;
-        for (int dy = -1; dy <= 1 && !beside_hole; ++dy)
-          for (int dx = -1; dx <= 1 && !beside_hole; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            beside_hole = nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight && b.At(nx, ny) == kKey;
-          }
-        fringe += beside_hole;
       }
-    if (keyed)
+    if (keyed) {
       Warn(file, std::to_string(keyed) +
                      " pixels are exactly RGB 255, 0, 255, the key colour: they will be "
-                     "see-through holes (and clicks there reach what lies beneath)" +
-                     (preview.empty() ? "" : "; the shape: " + preview));
-    if (fringe)
-      Warn(file, std::to_string(near) + " pixels are close to the key colour but not it (" +
-                     std::to_string(fringe) +
-                     " of them next to the holes): they show as fuchsia, a fringe as JPEG "
-                     "compression leaves around keyed areas; JPEG keeps the key colour exactly "
-                     "only in large flat areas: save at the highest quality without chroma "
-                     "subsampling, and check the shape");
-    if (keyed && !preview.empty()) {
-      // See-through pixels as a grey checkerboard, as image editors show them.
+                     "see-through holes (and clicks there reach what lies beneath); the shape "
+                     "preview shows them as a grey checkerboard");
+      show = true;
+    }
+    if (specks)
+      Warn(file, std::to_string(specks) +
+                     " of them are scattered specks with no see-through neighbour: JPEG rarely "
+                     "keeps the key colour exact, so a keyed area comes out as specks and "
+                     "fuchsia; see the shape preview");
+    if (near) {
+      Warn(file, std::to_string(near) +
+                     " pixels are nearly the key colour but not it: they show as fuchsia, not as "
+                     "holes. JPEG does not keep a colour exactly (a flat 255, 0, 255 area "
+                     "saved even at the highest quality may decode as 255, 0, 254); make "
+                     "see-through areas with care and check the shape preview");
+      show = true;
+    }
+    if (show && !preview.empty()) {
+      // What the window will show: see-through pixels as a grey checkerboard, as image
+      // editors show them.
       std::ofstream out(preview, std::ios::binary);
       out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
       for (int y = 0; y < kHeight; ++y)
@@ -109,7 +155,7 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
     }
   } catch (const vcl::EInvalidGraphic& e) {
     Refuse(file, std::string("libjpeg cannot fully decode the artwork (") + e.what() +
-                     "): the launcher would show nothing; save it again as a baseline JPEG");
+                     "): the launcher would show nothing; save it again as an RGB JPEG");
   }
 }
 

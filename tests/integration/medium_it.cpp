@@ -293,6 +293,11 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       "-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 100,100 199,149' "
       "-quality 60 fringed.jpg");
   make(
+      "-size 466x293 xc:'#203c66' -fill '#FF00FF' -draw 'circle 233,146 233,60' -quality 92 "
+      "speckled.jpg");
+  make("-size 1200x900 gradient:'#203c66-#668844' large.jpg");
+  make("-size 466x293 xc:white -colorspace CMYK cmyk.jpg");
+  make(
       "-size 500x300 xc:white -fill black -draw 'rectangle 10,10 50,50' -colors 16 "
       "opaque.gif");
   make("-size 32x32 xc:red one.ico");
@@ -333,7 +338,14 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
        "the most it can be is 900"},
       {"keyed.jpg", notice, icon, url, 0,
        "pixels are exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
-      {"fringed.jpg", notice, icon, url, 0, "close to the key colour but not it ("},
+      {"fringed.jpg", notice, icon, url, 0, "pixels are nearly the key colour but not it"},
+      // A flat key-colour area, even at the highest quality, mostly decodes as 255, 0, 254.
+      {"keyed.jpg", notice, icon, url, 0, "pixels are nearly the key colour but not it"},
+      {"speckled.jpg", notice, icon, url, 0, "of them are scattered specks"},
+      {"large.jpg", notice, icon, url, 0,
+       "the artwork is 1200 x 900, larger than the window (466 x 293): the medium carries its "
+       "top-left 467 x 295"},
+      {"cmyk.jpg", notice, icon, url, 1, "refused: cmyk.jpg: the artwork is in CMYK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.artwork + " " + c.notice + " " + c.icon + " " + c.url);
@@ -458,18 +470,21 @@ TEST(MediumBuildIT, SetupExeCarriesThePublishersIdentity) {
   fs::remove_all(built);
 }
 
-// Another artwork and web address, compiled in: the launcher shows that artwork and
-// hands that address to the opener.
+// Another artwork, far larger than the window, and web address, compiled in: the
+// launcher shows that artwork's top left and hands that address to the opener.
 TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
   Medium m(false);
   const auto [code, text] =
-      Shell("cd " + Quote(m.dir()) + " && convert -size 466x293 gradient:'#884422-#224488' " +
+      Shell("cd " + Quote(m.dir()) + " && convert -size 2000x1500 gradient:'#884422-#224488' " +
             "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
   ASSERT_EQ(code, 0) << text;
   const std::string site = "https://example.org/launch?from=medium";
   const fs::path built = BuildMedium(
       "DEMO=1 PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") + " URL='" + site + "'");
   ASSERT_FALSE(built.empty());
+  // An artwork far larger than the window is cut to size: the launcher carries a
+  // picture of the window's size, not 2000 x 1500.
+  EXPECT_LT(fs::file_size(built / "root" / "SETUP.x86_64"), 1000000u);
   XServer x;
   Launcher l(x, m, std::vector<std::string>{(built / "root" / "SETUP.x86_64").string()});
   const Geometry g = l.Where(l.AwaitFullSize(10s));
