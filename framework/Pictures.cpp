@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -299,9 +300,13 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
     if (offset > data.Size || bytes > data.Size - offset || bytes < 40)
       return fail("truncated image");
     const unsigned char* dib = p + offset;
+    // Entries this reader does not draw are passed over, not refused: a PNG image (as
+    // icon tools store 256 x 256 ones) and images of fewer bits per pixel.
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::equal(kPng, kPng + 8, dib)) continue;
     const int w = int(Le32(dib + 4)), h2 = int(Le32(dib + 8)), bpp = Le16(dib + 14);
     if (Le32(dib) < 40 || w != size || h2 != 2 * size) return fail("image size mismatch");
-    if (bpp != 32) return fail("only 32-bit images are supported");
+    if (bpp != 32) continue;
     pixels += std::int64_t(size) * size;
     if (pixels > kMaxPixels) return fail("too many pixels in all");
     const std::uint64_t need = std::uint64_t(Le32(dib)) + std::uint64_t(size) * size * 4;

@@ -87,7 +87,8 @@ class TPicture {
   std::unique_ptr<TGraphic> graphic_;
 };
 
-// The images of an icon group (a .ico file), in file order; throws EInvalidGraphic.
+// The 32-bit images of an icon group (a .ico file), in file order; PNG images and those
+// of fewer bits per pixel are passed over. Throws EInvalidGraphic on damage.
 std::vector<TIconImage> ReadIcon(const TEmbedded& data);
 
 }  // namespace vcl

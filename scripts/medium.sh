@@ -85,10 +85,13 @@ fi
 export SOURCE_DATE_EPOCH
 
 echo "medium: checking the pictures and the web address"
-rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/artwork.jpg"
+rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/artwork.jpg" "$out/icon.ico"
 # The check also gives the web address as the launcher carries it (ASCII).
+# The launchers carry the icon's six images alone, whatever else the file holds.
 url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
-  --label "$label" "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
+  --label "$label" --icon-out "$out/icon.ico" "$artwork" "$notice" "$icon" "$url" \
+  "$out/artwork-shape.ppm")
+icon=$out/icon.ico
 if [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
   echo "medium: the shape preview: $out/artwork-shape.png" >&2

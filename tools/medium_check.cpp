@@ -5,7 +5,7 @@
 // PPM preview when asked for. When nothing is refused, the web address as the launcher
 // will carry it (ASCII) is printed on standard output.
 // Usage: medium_check [--company C] [--product P] [--version V] [--label L]
-//                     ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
+//                     [--icon-out SIX.ico] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -174,7 +174,10 @@ void CheckNotice(const std::string& file) {
   }
 }
 
-void CheckIcon(const std::string& file) {
+// An icon of any make that holds the six images is taken; when asked, those six alone
+// are written as the icon group the launchers carry (other sizes, PNG and low-depth
+// images are left out).
+void CheckIcon(const std::string& file, const std::string& six_out) {
   std::vector<unsigned char> bytes;
   if (!Read(file, bytes)) return;
   try {
@@ -190,6 +193,36 @@ void CheckIcon(const std::string& file) {
                          "and 16 pixels");
         return;
       }
+    if (six_out.empty()) return;
+    // The directory entries of the six, found again in the file (ReadIcon has checked
+    // every entry's bounds), each first of its size at 32 bits.
+    const auto le = [&](std::size_t at, int n) {
+      std::uint32_t v = 0;
+      for (int k = n - 1; k >= 0; --k) v = v << 8 | bytes[at + std::size_t(k)];
+      return v;
+    };
+    std::vector<std::size_t> chosen;
+    for (int want : kIconSizes)
+      for (std::size_t e = 6; e < 6 + 16 * le(4, 2); e += 16) {
+        const std::size_t dib = le(e + 12, 4);
+        if ((bytes[e] ? bytes[e] : 256) == want && bytes[dib] != 0x89 && le(dib + 14, 2) == 32) {
+          chosen.push_back(e);
+          break;
+        }
+      }
+    std::string out = {0, 0, 1, 0, char(chosen.size()), 0};
+    std::string data;
+    std::uint32_t offset = std::uint32_t(6 + 16 * chosen.size());
+    for (std::size_t e : chosen) {
+      const std::uint32_t size = le(e + 8, 4);
+      std::string entry(reinterpret_cast<const char*>(&bytes[e]), 8);
+      for (std::uint32_t v : {size, offset})
+        for (int k = 0; k < 4; ++k) entry += char((v >> (8 * k)) & 0xFF);
+      out += entry;
+      data.append(reinterpret_cast<const char*>(&bytes[le(e + 12, 4)]), size);
+      offset += size;
+    }
+    std::ofstream(six_out, std::ios::binary) << out << data;
   } catch (const vcl::EInvalidGraphic& e) {
     Refuse(file, std::string("the icon cannot be read (") + e.what() + ")");
   }
@@ -398,6 +431,7 @@ int main(int argc, char** argv) {
   // Options first: the publisher's identity and the volume label, each checked when
   // given.
   int first = 1;
+  std::string icon_out;
   for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
     const std::string option = argv[first], value = argv[first + 1];
     if (option == "--company")
@@ -408,6 +442,8 @@ int main(int argc, char** argv) {
       CheckVersion(value);
     else if (option == "--label")
       CheckLabel(value);
+    else if (option == "--icon-out")
+      icon_out = value;
     else
       break;
   }
@@ -415,13 +451,13 @@ int main(int argc, char** argv) {
   if (left != 4 && left != 5) {
     std::fprintf(stderr,
                  "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
-                 "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
+                 "[--icon-out SIX.ico] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
   char** a = argv + first;
   CheckArtwork(a[0], left == 5 ? a[4] : "");
   CheckNotice(a[1]);
-  CheckIcon(a[2]);
+  CheckIcon(a[2], icon_out);
   const std::string url = CheckUrl(a[3]);
   if (refusals) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with

@@ -278,6 +278,7 @@ TEST_F(MediumIT, ExtractedAndStartedUnderWineSetupExeStartsTheInstaller) {
 // A publisher's picture that would make a failing launcher is refused, naming the file
 // and what to change; one that may surprise them is built with a warning.
 TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
+  static const int kSix[] = {72, 64, 48, 32, 24, 16};
   Medium m(false);
   const fs::path d = m.dir();
   const auto make = [&](const std::string& args) {
@@ -301,6 +302,10 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       "-size 500x300 xc:white -fill black -draw 'rectangle 10,10 50,50' -colors 16 "
       "opaque.gif");
   make("-size 32x32 xc:red one.ico");
+  // The six images and what icon tools add today: a 256-pixel PNG and a 4-bit image.
+  make(Quote(kTop / "res/MAINICON.ico") + " \\( " + Quote(kTop / "res/MAINICON.ico") +
+       "'[0]' -resize 256x256 \\) \\( " + Quote(kTop / "res/MAINICON.ico") +
+       "'[3]' -alpha off -colors 16 -type Palette \\) many.ico");
   {
     std::ifstream in(d / "good.jpg", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -321,6 +326,7 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
        "refused: opaque.gif: the notice picture has no "
        "transparent entry"},
       {"good.jpg", notice, "one.ico", url, 1, "refused: one.ico: the icon has no 72 x 72 image"},
+      {"good.jpg", notice, "many.ico", url, 0, ""},
       {"good.jpg", notice, icon, "www.example.com", 1,
        "refused: URL 'www.example.com': not an absolute http or https address"},
       {"good.jpg", notice, icon, "ftp://example.com/", 1, "not an absolute http or https"},
@@ -359,6 +365,21 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
   EXPECT_TRUE(fs::exists(d / "shape.ppm")) << "no preview of the keyed artwork's shape";
+
+  // The icon the launchers carry: the six images alone.
+  const auto [six_code, six_text] =
+      Shell("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") +
+            " --icon-out six.ico good.jpg " + notice + " many.ico " + url);
+  ASSERT_EQ(six_code, 0) << six_text;
+  {
+    std::ifstream in(d / "six.ico", std::ios::binary);
+    const std::vector<unsigned char> six((std::istreambuf_iterator<char>(in)), {});
+    const auto images = vcl::ReadIcon({"six.ico", six.data(), six.size()});
+    ASSERT_EQ(images.size(), 6u);
+    ASSERT_GE(six.size(), 6u);
+    EXPECT_EQ(six[4], 6) << "entries in the directory";
+    for (std::size_t i = 0; i < images.size(); ++i) EXPECT_EQ(images[i].Size, kSix[i]);
+  }
 
   // The publisher's identity and the volume label, each against what it must hold.
   const struct {
