@@ -46,6 +46,7 @@ TPoint PointOf(LPARAM lp) {
 }
 
 class Win32Window;
+bool ButtonStillDown(int logical);
 
 // The button release that ends a move begun with another button than the left; the hook
 // also takes its non-client form.
@@ -225,12 +226,15 @@ class Win32Window : public seam::Window {
     // pointer until some later left click: the loop is shown that button's release as
     // a left one, so the move ends where the user lets go.
     UINT release = 0;
+    int button = VK_LBUTTON;
     if (GetKeyState(VK_LBUTTON) >= 0) {
       if (GetKeyState(VK_RBUTTON) < 0)
-        release = WM_RBUTTONUP;
+        release = WM_RBUTTONUP, button = VK_RBUTTON;
       else if (GetKeyState(VK_MBUTTON) < 0)
-        release = WM_MBUTTONUP;
+        release = WM_MBUTTONUP, button = VK_MBUTTON;
     }
+    // A click that is already over moves nothing (see ButtonStillDown).
+    if (!ButtonStillDown(button)) return;
     HHOOK hook = nullptr;
     if (release) {
       move_release = release;
@@ -323,8 +327,24 @@ class Win32Window : public seam::Window {
   HICON icons_[2] = {nullptr, nullptr};
 };
 
+// Whether the button of a press being handled is still held now. A window manager
+// that is behind (Wine hands the move to the X window manager) would start a move asked
+// for after the release and wait for a release that never comes, the window stuck to
+// the pointer; the system's own loop would end at once anyway. The physical button,
+// as the user has the buttons swapped or not.
+bool ButtonStillDown(int logical) {
+  int physical = logical;
+  if (GetSystemMetrics(SM_SWAPBUTTON) && logical != VK_MBUTTON)
+    physical = logical == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(physical) & 0x8000) != 0;
+}
+
 LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_NCLBUTTONDOWN:
+      // A press on the caption band: the system's move, unless the click is over.
+      if (wp == HTCAPTION && !ButtonStillDown(VK_LBUTTON)) return 0;
+      break;
     case WM_NCHITTEST: {
       // The system's own answer first (inside a frameless window: the client area),
       // then the form's rule; a caption answer makes the system run the move itself.

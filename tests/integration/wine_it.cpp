@@ -329,8 +329,19 @@ TEST_P(WineDragIT, BandAndBackgroundMoveTheWindowByThePointersTravel) {
       },
       3s))
       << at().first << "," << at().second;
+  // Quick clicks, press and release back to back as a touchpad tap gives them, on the
+  // band and the background: no move may go on after them. A click on install that
+  // acts shows each was handled, and a window that followed the pointer would have
+  // moved.
+  for (int round = 0; round < 4; ++round)
+    for (const auto& [px, py] : {std::pair{300, 20}, std::pair{80, 180}}) {
+      Xdo(x, "mousemove " + std::to_string(249 + px) + " " + std::to_string(222 + py) +
+                 " click 1 sleep 0.1 mousemove " + std::to_string(249 + px + 100) + " " +
+                 std::to_string(222 + py + 60));
+    }
   ClickAt(x, 249 + kInstallX, 222 + kInstallY);
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  EXPECT_EQ(at(), (std::pair{249, 222})) << "a quick click left a move running";
   ClickAt(x, 249 + kExitX, 222 + kExitY);
   EXPECT_EQ(p.Wait(20s), 0);
 }
