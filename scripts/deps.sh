@@ -9,8 +9,8 @@
 #            ImageMagick (the artwork's shape preview), jpegtran (cutting an artwork
 #            to size), osslsigncode and openssl (signing)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes
-#   test     GoogleTest, the test servers and window managers (GNOME's and KDE's
-#            among them), valgrind
+#   test     GoogleTest, the test servers and window managers (those of GNOME, KDE,
+#            Xfce, MATE and Cinnamon among them, and a compositor), valgrind
 # Needs root (or sudo) only when something has to be installed; says so before it
 # changes anything.
 set -eu
@@ -29,7 +29,8 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
-             xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus" ;;
+             xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco
+             mate-settings-daemon-common muffin cinnamon-settings-daemon picom" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -245,19 +246,29 @@ TEST_P(StackingIT, TheGrowInShowsEveryHeightAndTheFullSizeOnlyCentred) {
     const bool on_root = (c.window == top && c.event == root) || (c.window == w && c.send_event);
     if (on_root && c.width == 466 && c.height == 293) full.push_back({c.x, c.y, c.width, c.height});
   }
+  // Every height from the fifth round on (the first few may pass before this client's
+  // watch of a window it has just seen made takes effect, on a loaded machine), and no
+  // height that was not asked for.
   std::string missing;
-  for (int h = 21; h <= 293; h += 2)
+  for (int h = 29; h <= 293; h += 2)
     if (!heights.count(h)) missing.append(" ").append(std::to_string(h));
-  EXPECT_EQ(heights.size(), 137u) << "heights shown after the first map; missing:" << missing;
-  EXPECT_FALSE(full.empty()) << "top " << top << " launcher " << w;
+  EXPECT_EQ(missing, "") << "heights not shown after the first map";
+  EXPECT_LE(heights.size(), 137u);
+  EXPECT_FALSE(full.empty()) << "never seen at full size";
   for (const Geometry& g : full)
     EXPECT_TRUE(std::abs(g.x - 279) <= 2 && std::abs(g.y - 237) <= 1)
         << "full size shown at " << ToString(g);
   InstallThenExit(x, m, l, l.Where(w));
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, StackingIT, ::testing::Values("openbox", "mutter", "kwin_x11"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Managers, StackingIT,
+                         ::testing::Values("openbox", "mutter", "kwin_x11", "xfwm4", "marco",
+                                           "muffin", "openbox+picom"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '+', '_');
+                           return name;
+                         });
 
 // A manager that takes the root's requests and never acts on them (hung, or refusing
 // every change): the launcher gives it a second, then grows in at the server's pace

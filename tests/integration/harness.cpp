@@ -192,9 +192,15 @@ void XServer::StartWindowManager(const std::string& which) {
     fs::copy_file("/etc/i3/config", scratch_ / "home/.config/i3/config",
                   fs::copy_options::overwrite_existing);
     wm_ = SpawnQuiet({"i3"}, {"DISPLAY=" + name_, "HOME=" + (scratch_ / "home").string()});
-  } else if (which == "mutter" || which == "kwin_x11") {
-    // The desktops of GNOME and KDE, each with a session bus of its own and a home
-    // where it may write its settings; the server needs GLX for their compositors.
+  } else if (which == "openbox+picom") {
+    // A compositor beside a plain window manager, as many lighter desktops run one.
+    wm_ = SpawnQuiet({"sh", "-c", "picom --backend xrender & exec openbox --sm-disable"},
+                     {"DISPLAY=" + name_});
+  } else if (which == "mutter" || which == "kwin_x11" || which == "xfwm4" || which == "marco" ||
+             which == "muffin") {
+    // The desktops of GNOME, KDE, Xfce, MATE and Cinnamon, each with a session bus of
+    // its own and a home where it may write its settings; the server needs GLX for
+    // their compositors.
     if (scratch_.empty()) {
       char tmpl[] = "/tmp/wm-XXXXXX";
       scratch_ = mkdtemp(tmpl);
@@ -204,6 +210,9 @@ void XServer::StartWindowManager(const std::string& which) {
     fs::permissions(scratch_ / "run", fs::perms::owner_all);
     std::vector<std::string> argv = {"dbus-run-session", "--", which, "--replace"};
     if (which == "mutter") argv.insert(argv.end(), {"--x11", "--sm-disable"});
+    if (which == "muffin") argv.insert(argv.end(), {"--x11", "--sm-disable"});
+    if (which == "xfwm4") argv.push_back("--compositor=on");
+    if (which == "marco") argv.push_back("--composite");
     wm_ = SpawnQuiet(
         argv, {"DISPLAY=" + name_, "HOME=" + (scratch_ / "home").string(),
                "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
@@ -230,7 +239,10 @@ void XServer::StartWindowManager(const std::string& which) {
 void XServer::StallWindowManager(std::chrono::milliseconds how_long) {
   // The manager itself: the process started, or its child when a session bus runs it.
   pid_t manager = wm_;
+  std::string started;
+  std::getline(std::ifstream("/proc/" + std::to_string(wm_) + "/comm"), started);
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (started.rfind("dbus-run", 0) != 0) break;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
