@@ -8,7 +8,9 @@
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root),
 #            ImageMagick (the artwork's shape preview), jpegtran (cutting an artwork
 #            to size), osslsigncode and openssl (signing)
-#   fuzz     clang with its sanitizer and libFuzzer runtimes
+#   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
+#            (the picture libraries are built instrumented), ImageMagick and jpegtran
+#            (seed pictures)
 #   test     GoogleTest, the test servers and window managers (those of GNOME, KDE,
 #            Xfce, MATE and Cinnamon among them, and a compositor), valgrind
 # Needs root (or sudo) only when something has to be installed; says so before it
@@ -26,7 +28,8 @@ for group in "$@"; do
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick libjpeg-turbo-progs osslsigncode
              openssl" ;;
-    fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
+          need_src=yes ;;
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
              xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco

@@ -1,16 +1,49 @@
 #!/bin/sh
 # Fuzzes the picture readers with libFuzzer: first every kept finding is run again as a
 # regression case, then each reader gets a campaign of the given length, seeded with
-# the project's own pictures. No input may make a reader ask for more than 256 MB.
+# the project's own pictures and the small ones tests/fuzz/make-seeds.sh makes. No input may make a reader ask for more than 256 MB.
 # Usage: scripts/fuzz.sh [seconds-per-reader] [build-folder]
 set -eu
 seconds=${1:-20}
 build=${2:-build-fuzz}
 top=$(cd "$(dirname "$0")/.." && pwd)
+deps=$top/$build/deps
+# libjpeg-turbo and giflib from Debian's source packages, built once per build folder
+# with the targets' own instrumentation: the fuzzer then steers by the decoders' edges
+# too, and AddressSanitizer sees their reads and writes. (libjpeg-turbo's SIMD code is
+# assembly, which nothing instruments: it is left out, as in its own fuzzing.)
+if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
+  echo "fuzz: building instrumented libjpeg-turbo and giflib (once per build folder)"
+  rm -rf "$deps"
+  mkdir -p "$deps/src" "$deps/lib" "$deps/include"
+  (cd "$deps/src" && apt-get source -qq libjpeg-turbo giflib >/dev/null 2>&1) || {
+    echo "fuzz: apt-get source failed (is there a deb-src line? scripts/deps.sh fuzz adds one)" >&2
+    exit 1
+  }
+  jpeg_src=$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
+  gif_src=$(find "$deps/src" -maxdepth 1 -type d -name 'giflib-*' | head -1)
+  flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
+  CC=clang cmake -S "$jpeg_src" -B "$deps/jpeg-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR="$deps/lib" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+  cmake --build "$deps/jpeg-build" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/jpeg-build" >/dev/null
+  mkdir -p "$deps/gif-build"
+  for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize; do
+    # shellcheck disable=SC2086
+    clang $flags -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o"
+  done
+  ar rcs "$deps/lib/libgif.a" "$deps"/gif-build/*.o
+  cp "$gif_src/gif_lib.h" "$deps/include/"
+fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/$build" -DSETUP_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DJPEG_INCLUDE_DIR="$deps/include" -DJPEG_LIBRARY="$deps/lib/libjpeg.a" \
+  -DGIF_INCLUDE_DIR="$deps/include" -DGIF_LIBRARY="$deps/lib/libgif.a" >/dev/null
 cmake --build "$top/$build" -j"$(nproc)" >/dev/null
 limits="-malloc_limit_mb=256 -rss_limit_mb=512 -timeout=10"
+seeds=$top/$build/seeds
+[ -d "$seeds" ] || "$top/tests/fuzz/make-seeds.sh" "$seeds"
 for reader in jpeg gif icon; do
   fuzzer="$top/$build/tests/fuzz/fuzz_$reader"
   regressions="$top/tests/fuzz/regressions/$reader"
@@ -19,6 +52,7 @@ for reader in jpeg gif icon; do
     "$fuzzer" $limits -runs=0 "$regressions" 2>"$top/$build/$reader-regressions.log" ||
       { cat "$top/$build/$reader-regressions.log"; exit 1; }
   fi
+  # The corpus stays in the build folder: a campaign goes on where the last one ended.
   corpus="$top/$build/corpus-$reader"
   mkdir -p "$corpus"
   case $reader in
@@ -26,9 +60,15 @@ for reader in jpeg gif icon; do
     gif) cp "$top/res/notice.gif" "$corpus/" ;;
     icon) cp "$top/res/MAINICON.ico" "$corpus/" ;;
   esac
+  cp "$seeds/$reader"/* "$corpus/"
   log="$top/$build/$reader.log"
+  # Small inputs run fast through the instrumented decoders; an icon needs room for its
+  # six images.
+  max_len=4096
+  [ "$reader" = icon ] && max_len=65536
   # shellcheck disable=SC2086
-  if ! (cd "$top/$build" && "$fuzzer" $limits -max_total_time="$seconds" -print_final_stats=1 \
+  if ! (cd "$top/$build" && "$fuzzer" $limits -max_len=$max_len -max_total_time="$seconds" \
+    -print_final_stats=1 \
     -artifact_prefix="$top/$build/$reader-" "$corpus" >"$log" 2>&1); then
     tail -n 40 "$log"
     echo "fuzz: $reader: a finding, kept in $top/$build/$reader-*" >&2
