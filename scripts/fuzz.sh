@@ -7,6 +7,7 @@ set -eu
 seconds=${1:-20}
 build=${2:-build-fuzz}
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/picture-sources.sh"
 deps=$top/$build/deps
 # libjpeg-turbo and giflib from Debian's source packages, built once per build folder
 # with the targets' own instrumentation: the fuzzer then steers by the decoders' edges
@@ -14,14 +15,7 @@ deps=$top/$build/deps
 # assembly, which nothing instruments: it is left out, as in its own fuzzing.)
 if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
   echo "fuzz: building instrumented libjpeg-turbo and giflib (once per build folder)"
-  rm -rf "$deps"
-  mkdir -p "$deps/src" "$deps/lib" "$deps/include"
-  (cd "$deps/src" && apt-get source -qq libjpeg-turbo giflib >/dev/null 2>&1) || {
-    echo "fuzz: apt-get source failed (is there a deb-src line? scripts/deps.sh fuzz adds one)" >&2
-    exit 1
-  }
-  jpeg_src=$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
-  gif_src=$(find "$deps/src" -maxdepth 1 -type d -name 'giflib-*' | head -1)
+  fetch_picture_sources "$deps" fuzz
   flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
   CC=clang cmake -S "$jpeg_src" -B "$deps/jpeg-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR="$deps/lib" \
@@ -29,7 +23,7 @@ if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
   cmake --build "$deps/jpeg-build" -j"$(nproc)" >/dev/null
   cmake --install "$deps/jpeg-build" >/dev/null
   mkdir -p "$deps/gif-build"
-  for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize; do
+  for c in $gif_files; do
     # shellcheck disable=SC2086
     clang $flags -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o"
   done

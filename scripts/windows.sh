@@ -7,6 +7,7 @@
 # Usage: scripts/windows.sh [build-folder] [cmake arguments...]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/picture-sources.sh"
 case ${1:-build-win} in
   /*) out=$1 ;;
   *) out=$top/${1:-build-win} ;;
@@ -18,14 +19,7 @@ jobs=$(nproc)
 
 if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
   echo "building libjpeg-turbo and giflib for Windows (once per build folder)"
-  rm -rf "$deps"
-  mkdir -p "$deps/src" "$deps/lib" "$deps/include"
-  (cd "$deps/src" && apt-get source -qq libjpeg-turbo giflib >/dev/null 2>&1) || {
-    echo "windows: apt-get source failed (is there a deb-src line? make deps adds one)" >&2
-    exit 1
-  }
-  jpeg_src=$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
-  gif_src=$(find "$deps/src" -maxdepth 1 -type d -name 'giflib-*' | head -1)
+  fetch_picture_sources "$deps" windows
   # libjpeg-turbo's cross build needs an explicit prefix; its SIMD code is left out.
   cmake -S "$jpeg_src" -B "$deps/jpeg-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR="$deps/lib" \
@@ -34,7 +28,7 @@ if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
   cmake --install "$deps/jpeg-build" >/dev/null
   # giflib's library is a handful of C files; its makefile builds for the host only.
   mkdir -p "$deps/gif-build"
-  for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize; do
+  for c in $gif_files; do
     i686-w64-mingw32-gcc-win32 -O2 -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o"
   done
   i686-w64-mingw32-ar rcs "$deps/lib/libgif.a" "$deps"/gif-build/*.o
