@@ -120,6 +120,13 @@ std::optional<std::vector<TRect>> OpaqueRegion(const TBitmap& frame, TColor key)
   return rects;
 }
 
+std::vector<TRect> AreaBeyond(int frame_width, int frame_height, int width, int height) {
+  std::vector<TRect> area;
+  if (width > frame_width) area.push_back({frame_width, 0, width - frame_width, height});
+  if (height > frame_height) area.push_back({0, frame_height, width, height - frame_height});
+  return area;
+}
+
 std::vector<TColor> ColourCube(int levels) {
   assert(levels >= 2 && levels <= 256);
   std::vector<TColor> cube;

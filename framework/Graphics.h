@@ -1,5 +1,6 @@
-// Pixel work that every backend shares: resampling a picture for a scaled layout and
-// turning a colour key into the list of rectangles that stay visible.
+// Pixel work that every backend shares: resampling a picture for a scaled layout,
+// turning a colour key into the list of rectangles that stay visible, and the area a
+// window shows beyond its frame.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,13 @@ TBitmap Resample(const TBitmap& src, int width, int height);
 // bottom (rows with the same runs merged). std::nullopt when no pixel has the key
 // colour: then the whole window is opaque and needs no shape at all.
 std::optional<std::vector<TRect>> OpaqueRegion(const TBitmap& frame, TColor key);
+
+// The parts of a `width` x `height` window that a frame of `frame_width` x
+// `frame_height` at its top left leaves uncovered, when something made the window larger
+// than its frame: the strip to the right of the frame (the window's full height) and the
+// strip below it (the window's full width); none, one or both. Every backend fills them
+// with the window's own colour, never with the frame repeated.
+std::vector<TRect> AreaBeyond(int frame_width, int frame_height, int width, int height);
 
 // For displays with a palette: the colour cube of `levels` steps per channel (red
 // slowest), entry r * levels * levels + g * levels + b.

@@ -1,11 +1,10 @@
 // The window system of 32-bit Windows: layered popup windows with a colour key, the
-// system's own hit test and move loop, GDI painting from the framework's frame, and
-// the shell's ShellExecuteA.
+// system's own hit test and move loop, and GDI painting from the framework's frame.
 //
 // Colours: the framework's TColor is 0x00RRGGBB. In memory, on a little-endian machine,
 // that is the byte order blue, green, red, unused: exactly a 32-bit DIB's pixel, so
 // frames are copied as they are. A COLORREF (the colour key) is 0x00BBGGRR and is
-// converted here, at the seam, by ToColorRef.
+// converted here, at the seam, by Pixel.
 
 // The seam first: <windows.h> then defines macros over some of its names (CreateWindow,
 // the hit-test codes), which are taken back or agree in value.
@@ -14,6 +13,7 @@
 #include <windows.h>
 
 #include "Win32Process.h"
+#include "Win32Shell.h"
 #undef CreateWindow
 
 #include <algorithm>
@@ -23,12 +23,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "Graphics.h"
+
+namespace win32 {
 namespace {
 
-using seam::TColor;
+using seam::TMouseButton;
 using seam::TPoint;
 
-COLORREF ToColorRef(TColor c) {
+// --- helpers -------------------------------------------------------------------------
+
+COLORREF Pixel(seam::TColor c) {
   return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
@@ -40,13 +45,35 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-// Mouse positions arrive as two signed 16-bit values in one parameter.
+// Positions arrive as two signed 16-bit values in one parameter.
 TPoint PointOf(LPARAM lp) {
   return {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
 }
 
-class Win32Window;
-bool ButtonStillDown(int logical);
+TMouseButton ButtonOf(UINT msg) {
+  switch (msg) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return TMouseButton::mbRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+// Whether the button of a press being handled is still held now. A window manager
+// that is behind (Wine hands the move to the X window manager) would start a move asked
+// for after the release and wait for a release that never comes, the window stuck to
+// the pointer; the system's own loop would end at once anyway. The physical button,
+// as the user has the buttons swapped or not.
+bool ButtonStillDown(int logical) {
+  int physical = logical;
+  if (GetSystemMetrics(SM_SWAPBUTTON) && logical != VK_MBUTTON)
+    physical = logical == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(physical) & 0x8000) != 0;
+}
 
 // The button release that ends a move begun with another button than the left; the hook
 // also takes its non-client form.
@@ -62,264 +89,56 @@ LRESULT CALLBACK EndMoveOnRelease(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-// The shell's ShellExecuteA. shell32 (and all it brings) is loaded at the first request,
-// not at start-up, which it would slow down; from the system folder, whatever lies
-// beside the program.
-class Win32Shell : public seam::Shell {
- public:
-  int Open(const seam::ShellRequest& r) override {
-    using ShellExecuteAFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    if (!shell_execute_) {
-      if (HMODULE shell32 = seam::LoadSystemLibrary("shell32.dll"))
-        shell_execute_ = reinterpret_cast<ShellExecuteAFn>(
-            reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteA")));
-      if (!shell_execute_) return 0;  // out of resources, as the shell says it
-    }
-    const auto text = [](const std::optional<std::string>& s) {
-      return s ? s->c_str() : static_cast<const char*>(nullptr);
-    };
-    HINSTANCE result = shell_execute_(reinterpret_cast<HWND>(r.owner), text(r.verb), text(r.file),
-                                      text(r.parameters), text(r.directory), r.show_command);
-    return static_cast<int>(reinterpret_cast<INT_PTR>(result));
-  }
-
- private:
-  HINSTANCE(WINAPI* shell_execute_)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = nullptr;
-};
-
-class Win32Platform : public seam::Platform {
- public:
-  // The system's pixels per inch are fixed for a DPI-aware program's whole run (a change
-  // takes a new sign-in), so they are read once; a device context per read would cost
-  // the grow-in, which asks at every step.
-  Win32Platform() {
-    HDC screen = GetDC(nullptr);
-    pixels_per_inch_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-  }
-  std::unique_ptr<seam::Window> CreateWindow(const seam::WindowParams& p,
-                                             seam::WindowEvents& events) override;
-  seam::ScreenMetrics Screen() override {
-    seam::ScreenMetrics m;
-    m.width = GetSystemMetrics(SM_CXSCREEN);
-    m.height = GetSystemMetrics(SM_CYSCREEN);
-    m.virtual_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    m.pixels_per_inch = pixels_per_inch_;
-    return m;
-  }
-  bool WaitAndDispatch() override {
-    MSG msg;
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0 || got == -1) return false;  // WM_QUIT, or no message queue at all
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    return true;
-  }
-  void ApplyStartupShowState(seam::Window& main) override;
-  // A program without a console: the message goes to standard error for whoever
-  // captures it, and to a message box for the user.
-  void ReportError(const std::string& program, const std::string& message) override {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    std::fflush(stderr);
-    MessageBoxW(nullptr, Wide(message).c_str(), Wide(program).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  }
-  seam::Shell& GetShell() override { return shell_; }
-
- private:
-  const wchar_t* ClassFor(const std::string& name);
-  std::map<std::string, std::wstring> classes_;
-  Win32Shell shell_;
-  int pixels_per_inch_ = 96;
-};
+class Win32Platform;
 
 class Win32Window : public seam::Window {
  public:
-  Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events)
-      : hwnd_(hwnd), bounds_(p.bounds), color_(p.color), events_(events) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // The key applies from the start: a layered window is not drawn at all until its
-    // attributes are set.
-    SetLayeredWindowAttributes(hwnd_, ToColorRef(p.color_key.value_or(p.color)), 255,
-                               p.color_key ? LWA_COLORKEY : LWA_ALPHA);
+  Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events);
+  ~Win32Window() override;
+  void SetLeft(int v) override {
+    bounds_.Left = v;
+    Place();
   }
-  ~Win32Window() override {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
-    if (frame_dc_) DeleteDC(frame_dc_);
-    if (frame_) DeleteObject(frame_);
-    for (HICON icon : icons_)
-      if (icon) DestroyIcon(icon);
+  void SetTop(int v) override {
+    bounds_.Top = v;
+    Place();
   }
-
-  void SetLeft(int left) override {
-    bounds_.Left = left;
-    Apply();
+  void SetWidth(int v) override {
+    bounds_.Width = v;
+    Resize();
   }
-  void SetTop(int top) override {
-    bounds_.Top = top;
-    Apply();
+  void SetHeight(int v) override {
+    bounds_.Height = v;
+    Resize();
   }
-  void SetWidth(int width) override {
-    bounds_.Width = width;
-    Apply();
-  }
-  void SetHeight(int height) override {
-    bounds_.Height = height;
-    Apply();
-  }
-  void Show() override {
-    ShowWindow(hwnd_, SW_SHOW);
-    UpdateWindow(hwnd_);
-  }
-  void Hide() override { ShowWindow(hwnd_, SW_HIDE); }
-
-  void Present(const seam::TBitmap& frame) override {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = frame.Width;
-    info.bmiHeader.biHeight = -frame.Height;  // top row first, as the frame is
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) return;
-    std::memcpy(bits, frame.Pixels.data(), frame.Pixels.size() * sizeof(TColor));
-    if (!frame_dc_) frame_dc_ = CreateCompatibleDC(nullptr);
-    SelectObject(frame_dc_, bitmap);
-    if (frame_) DeleteObject(frame_);
-    frame_ = bitmap;
-    frame_width_ = frame.Width;
-    frame_height_ = frame.Height;
-    InvalidateRect(hwnd_, nullptr, FALSE);
-    UpdateWindow(hwnd_);
-  }
-
-  void SetColorKey(TColor key, const std::optional<std::vector<seam::TRect>>&) override {
-    // The system keys every pixel itself: drawn or not, hit or not.
-    SetLayeredWindowAttributes(hwnd_, ToColorRef(key), 255, LWA_COLORKEY);
-  }
-  void SetCursor(seam::TCursor cursor) override {
-    cursor_ = cursor;
-    POINT at;
-    if (GetCursorPos(&at) && WindowFromPoint(at) == hwnd_) ::SetCursor(NativeCursor());
-  }
-  void SetIcon(const std::vector<seam::TIconImage>&) override {
-    // The same six images are the executable's icon group MAINICON: the system picks
-    // the sizes it shows from there.
-    HINSTANCE self = GetModuleHandleA(nullptr);
-    const int sizes[2][2] = {{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
-                             {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)}};
-    for (int i = 0; i < 2; ++i) {
-      icons_[i] = static_cast<HICON>(
-          LoadImageA(self, "MAINICON", IMAGE_ICON, sizes[i][0], sizes[i][1], LR_DEFAULTCOLOR));
-      if (icons_[i])
-        SendMessageA(hwnd_, WM_SETICON, i == 0 ? ICON_BIG : ICON_SMALL,
-                     reinterpret_cast<LPARAM>(icons_[i]));
-    }
-  }
-  void StartSystemMove() override {
-    // The system's move loop ends when the left button goes up. Started by another
-    // button it would go on after that button is released, the window stuck to the
-    // pointer until some later left click: the loop is shown that button's release as
-    // a left one, so the move ends where the user lets go.
-    UINT release = 0;
-    int button = VK_LBUTTON;
-    if (GetKeyState(VK_LBUTTON) >= 0) {
-      if (GetKeyState(VK_RBUTTON) < 0)
-        release = WM_RBUTTONUP, button = VK_RBUTTON;
-      else if (GetKeyState(VK_MBUTTON) < 0)
-        release = WM_MBUTTONUP, button = VK_MBUTTON;
-    }
-    // A click that is already over moves nothing (see ButtonStillDown).
-    if (!ButtonStillDown(button)) return;
-    HHOOK hook = nullptr;
-    if (release) {
-      move_release = release;
-      hook = SetWindowsHookExA(WH_MSGFILTER, EndMoveOnRelease, nullptr, GetCurrentThreadId());
-    }
-    ::ReleaseCapture();
-    SendMessageA(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
-    if (hook) UnhookWindowsHookEx(hook);
-  }
-  void ReleaseCapture() override {
-    if (GetCapture() == hwnd_) ::ReleaseCapture();
-  }
+  void Show() override;
+  void Hide() override;
+  void Present(const seam::TBitmap& frame) override;
+  void SetColorKey(seam::TColor key,
+                   const std::optional<std::vector<seam::TRect>>& opaque) override;
+  void SetCursor(seam::TCursor cursor) override;
+  void SetIcon(const std::vector<seam::TIconImage>& images) override;
+  void StartSystemMove() override;
+  void ReleaseCapture() override;
   std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
 
-  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
 
  private:
-  // Each change of place or size is applied and painted before the next: the grow-in
-  // runs before the message loop, where nothing else would paint it.
-  void Apply() {
-    SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    UpdateWindow(hwnd_);
-  }
-  HCURSOR NativeCursor() const {
-    return LoadCursor(nullptr, cursor_ == seam::TCursor::crHandPoint ? IDC_HAND : IDC_ARROW);
-  }
-  void Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    const RECT& r = ps.rcPaint;  // only what needs painting
-    if (frame_dc_ && r.left < frame_width_ && r.top < frame_height_)
-      BitBlt(dc, r.left, r.top, std::min<LONG>(r.right, frame_width_) - r.left,
-             std::min<LONG>(r.bottom, frame_height_) - r.top, frame_dc_, r.left, r.top, SRCCOPY);
-    // Beyond the frame lies the window's own colour, never the frame repeated.
-    if (client.right > frame_width_ || client.bottom > frame_height_) {
-      HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
-      const RECT right{frame_width_, 0, client.right, client.bottom};
-      const RECT below{0, frame_height_, client.right, client.bottom};
-      if (right.left < right.right) FillRect(dc, &right, brush);
-      if (below.top < below.bottom) FillRect(dc, &below, brush);
-      DeleteObject(brush);
-    }
-    EndPaint(hwnd_, &ps);
-  }
-  void Mouse(UINT msg, WPARAM wp, LPARAM lp) {
-    const TPoint client = PointOf(lp);
-    POINT p{client.X, client.Y};
-    ClientToScreen(hwnd_, &p);
-    const TPoint screen{p.x, p.y};
-    switch (msg) {
-      case WM_MOUSEMOVE:
-        events_.MouseMove(screen, client);
-        return;
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-        SetCapture(hwnd_);  // the release comes here even off the window
-        events_.MouseDown(ButtonOf(msg), screen, client);
-        return;
-      default:
-        if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_)
-          ::ReleaseCapture();
-        events_.MouseUp(ButtonOf(msg), screen, client);
-    }
-  }
-  static seam::TMouseButton ButtonOf(UINT msg) {
-    switch (msg) {
-      case WM_RBUTTONDOWN:
-      case WM_RBUTTONUP:
-        return seam::TMouseButton::mbRight;
-      case WM_MBUTTONDOWN:
-      case WM_MBUTTONUP:
-        return seam::TMouseButton::mbMiddle;
-      default:
-        return seam::TMouseButton::mbLeft;
-    }
-  }
+  void Place();
+  void Resize();
+  TPoint ToScreen(TPoint client) const;
+  HCURSOR NativeCursor() const;
+  void Paint();
+  // Paints what the window shows beyond the frame, should something have made it larger:
+  // the window's own colour, never the frame repeated.
+  void CoverBackground(HDC dc, int width, int height);
+  void Mouse(UINT msg, WPARAM wp, LPARAM lp);
 
   HWND hwnd_;
-  seam::TRect bounds_;
-  TColor color_;
   seam::WindowEvents& events_;
+  seam::TRect bounds_;
+  seam::TColor color_;
   HDC frame_dc_ = nullptr;
   HBITMAP frame_ = nullptr;
   int frame_width_ = 0, frame_height_ = 0;
@@ -327,19 +146,303 @@ class Win32Window : public seam::Window {
   HICON icons_[2] = {nullptr, nullptr};
 };
 
-// Whether the button of a press being handled is still held now. A window manager
-// that is behind (Wine hands the move to the X window manager) would start a move asked
-// for after the release and wait for a release that never comes, the window stuck to
-// the pointer; the system's own loop would end at once anyway. The physical button,
-// as the user has the buttons swapped or not.
-bool ButtonStillDown(int logical) {
-  int physical = logical;
-  if (GetSystemMetrics(SM_SWAPBUTTON) && logical != VK_MBUTTON)
-    physical = logical == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
-  return (GetAsyncKeyState(physical) & 0x8000) != 0;
+class Win32Platform : public seam::Platform {
+ public:
+  Win32Platform();
+  std::unique_ptr<seam::Window> CreateWindow(const seam::WindowParams& p,
+                                             seam::WindowEvents& events) override;
+  seam::ScreenMetrics Screen() override;
+  // A program without a console: the message goes to standard error for whoever
+  // captures it, and to a message box for the user.
+  void ReportError(const std::string& program, const std::string& message) override;
+  void ApplyStartupShowState(seam::Window& main) override;
+  bool WaitAndDispatch() override;
+  seam::Shell& GetShell() override { return shell_; }
+
+ private:
+  const wchar_t* ClassFor(const std::string& name);
+
+  std::map<std::string, std::wstring> classes_;
+  int pixels_per_inch_ = 96;
+  Win32Shell shell_;
+};
+
+// --- platform ------------------------------------------------------------------------
+
+// The system's pixels per inch are fixed for a DPI-aware program's whole run (a change
+// takes a new sign-in), so they are read once; a device context per read would cost the
+// grow-in, which asks at every step.
+Win32Platform::Win32Platform() {
+  HDC screen = GetDC(nullptr);
+  pixels_per_inch_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
 }
 
-LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return w ? w->Dispatch(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+const wchar_t* Win32Platform::ClassFor(const std::string& name) {
+  auto it = classes_.find(name);
+  if (it != classes_.end()) return it->second.c_str();
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  const std::wstring wide = Wide(name);
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof(c);
+  c.lpfnWndProc = WindowProc;
+  c.hInstance = self;
+  c.hIcon = LoadIconW(self, L"MAINICON");
+  c.hCursor = nullptr;  // set on WM_SETCURSOR, from the control under the mouse
+  c.lpszClassName = wide.c_str();
+  RegisterClassExW(&c);
+  return classes_.emplace(name, wide).first->second.c_str();
+}
+
+std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowParams& p,
+                                                          seam::WindowEvents& events) {
+  // A frameless popup with a task-bar button; layered, so the colour key can apply. No
+  // system menu and no caption buttons: the window is all artwork. The window system's
+  // close request (Alt+F4, the task bar's Close) still comes as WM_CLOSE.
+  // Unicode windows throughout, so a title in any script reaches the task bar whole.
+  HWND hwnd =
+      CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name),
+                      Wide(p.title).c_str(), WS_POPUP, p.bounds.Left, p.bounds.Top, p.bounds.Width,
+                      p.bounds.Height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!hwnd) throw std::runtime_error("cannot create a window");
+  return std::make_unique<Win32Window>(hwnd, p, events);
+}
+
+seam::ScreenMetrics Win32Platform::Screen() {
+  seam::ScreenMetrics m;
+  m.width = GetSystemMetrics(SM_CXSCREEN);
+  m.height = GetSystemMetrics(SM_CYSCREEN);
+  m.virtual_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  m.pixels_per_inch = pixels_per_inch_;
+  return m;
+}
+
+void Win32Platform::ReportError(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  std::fflush(stderr);
+  MessageBoxW(nullptr, Wide(message).c_str(), Wide(program).c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// How the process was started: maximised, the main window is maximised; minimised
+// without activation, the application is; any other way changes nothing.
+void Win32Platform::ApplyStartupShowState(seam::Window& main) {
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  GetStartupInfoA(&si);
+  if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return;
+  if (si.wShowWindow != SW_SHOWMAXIMIZED && si.wShowWindow != SW_SHOWMINNOACTIVE) return;
+  // What the grow-in left queued is handled first, as the message loop would: the
+  // window system's own notes of those changes must not arrive after the new state
+  // and undo it.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  HWND hwnd = reinterpret_cast<HWND>(main.Handle());
+  if (si.wShowWindow == SW_SHOWMAXIMIZED)
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  else if (si.wShowWindow == SW_SHOWMINNOACTIVE)
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+}
+
+bool Win32Platform::WaitAndDispatch() {
+  MSG msg;
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) return false;  // WM_QUIT, or no message queue at all
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+// --- window --------------------------------------------------------------------------
+
+Win32Window::Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events)
+    : hwnd_(hwnd), events_(events), bounds_(p.bounds), color_(p.color) {
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // The key applies from the start: a layered window is not drawn at all until its
+  // attributes are set.
+  SetLayeredWindowAttributes(hwnd_, Pixel(p.color_key.value_or(p.color)), 255,
+                             p.color_key ? LWA_COLORKEY : LWA_ALPHA);
+}
+
+Win32Window::~Win32Window() {
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd_);
+  if (frame_dc_) DeleteDC(frame_dc_);
+  if (frame_) DeleteObject(frame_);
+  for (HICON icon : icons_)
+    if (icon) DestroyIcon(icon);
+}
+
+// Each change of place or size is applied and painted before the next: the grow-in
+// runs before the message loop, where nothing else would paint it.
+void Win32Window::Place() {
+  SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Window::Resize() {
+  SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Window::Show() {
+  ShowWindow(hwnd_, SW_SHOW);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Window::Hide() {
+  ShowWindow(hwnd_, SW_HIDE);
+}
+
+void Win32Window::Present(const seam::TBitmap& frame) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = frame.Width;
+  info.bmiHeader.biHeight = -frame.Height;  // top row first, as the frame is
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return;
+  std::memcpy(bits, frame.Pixels.data(), frame.Pixels.size() * sizeof(seam::TColor));
+  if (!frame_dc_) frame_dc_ = CreateCompatibleDC(nullptr);
+  SelectObject(frame_dc_, bitmap);
+  if (frame_) DeleteObject(frame_);
+  frame_ = bitmap;
+  frame_width_ = frame.Width;
+  frame_height_ = frame.Height;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Window::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  const RECT& r = ps.rcPaint;  // only what needs painting
+  if (frame_dc_ && r.left < frame_width_ && r.top < frame_height_)
+    BitBlt(dc, r.left, r.top, std::min<LONG>(r.right, frame_width_) - r.left,
+           std::min<LONG>(r.bottom, frame_height_) - r.top, frame_dc_, r.left, r.top, SRCCOPY);
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  CoverBackground(dc, client.right, client.bottom);
+  EndPaint(hwnd_, &ps);
+}
+
+void Win32Window::CoverBackground(HDC dc, int width, int height) {
+  const std::vector<seam::TRect> beyond =
+      vcl::AreaBeyond(frame_width_, frame_height_, width, height);
+  if (beyond.empty()) return;
+  // Where the window's colour is the key, the system keeps these pixels see-through.
+  HBRUSH brush = CreateSolidBrush(Pixel(color_));
+  for (const seam::TRect& b : beyond) {
+    const RECT rect{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+    FillRect(dc, &rect, brush);
+  }
+  DeleteObject(brush);
+}
+
+void Win32Window::SetColorKey(seam::TColor key, const std::optional<std::vector<seam::TRect>>&) {
+  // The system keys every pixel itself: drawn or not, hit or not.
+  SetLayeredWindowAttributes(hwnd_, Pixel(key), 255, LWA_COLORKEY);
+}
+
+void Win32Window::SetCursor(seam::TCursor cursor) {
+  cursor_ = cursor;
+  POINT at;
+  if (GetCursorPos(&at) && WindowFromPoint(at) == hwnd_) ::SetCursor(NativeCursor());
+}
+
+HCURSOR Win32Window::NativeCursor() const {
+  return LoadCursor(nullptr, cursor_ == seam::TCursor::crHandPoint ? IDC_HAND : IDC_ARROW);
+}
+
+void Win32Window::SetIcon(const std::vector<seam::TIconImage>&) {
+  // The same six images are the executable's icon group MAINICON: the system picks the
+  // sizes it shows from there.
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  const int sizes[2][2] = {{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+                           {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)}};
+  for (int i = 0; i < 2; ++i) {
+    icons_[i] = static_cast<HICON>(
+        LoadImageA(self, "MAINICON", IMAGE_ICON, sizes[i][0], sizes[i][1], LR_DEFAULTCOLOR));
+    if (icons_[i])
+      SendMessageA(hwnd_, WM_SETICON, i == 0 ? ICON_BIG : ICON_SMALL,
+                   reinterpret_cast<LPARAM>(icons_[i]));
+  }
+}
+
+void Win32Window::StartSystemMove() {
+  // The system's move loop ends when the left button goes up. Started by another button
+  // it would go on after that button is released, the window stuck to the pointer until
+  // some later left click: the loop is shown that button's release as a left one, so
+  // the move ends where the user lets go.
+  UINT release = 0;
+  int button = VK_LBUTTON;
+  if (GetKeyState(VK_LBUTTON) >= 0) {
+    if (GetKeyState(VK_RBUTTON) < 0)
+      release = WM_RBUTTONUP, button = VK_RBUTTON;
+    else if (GetKeyState(VK_MBUTTON) < 0)
+      release = WM_MBUTTONUP, button = VK_MBUTTON;
+  }
+  // A click that is already over moves nothing (see ButtonStillDown).
+  if (!ButtonStillDown(button)) return;
+  HHOOK hook = nullptr;
+  if (release) {
+    move_release = release;
+    hook = SetWindowsHookExA(WH_MSGFILTER, EndMoveOnRelease, nullptr, GetCurrentThreadId());
+  }
+  ::ReleaseCapture();
+  SendMessageA(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
+  if (hook) UnhookWindowsHookEx(hook);
+}
+
+void Win32Window::ReleaseCapture() {
+  if (GetCapture() == hwnd_) ::ReleaseCapture();
+}
+
+TPoint Win32Window::ToScreen(TPoint client) const {
+  POINT p{client.X, client.Y};
+  ClientToScreen(hwnd_, &p);
+  return {p.x, p.y};
+}
+
+void Win32Window::Mouse(UINT msg, WPARAM wp, LPARAM lp) {
+  const TPoint client = PointOf(lp);
+  const TPoint screen = ToScreen(client);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      events_.MouseMove(screen, client);
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      SetCapture(hwnd_);  // the release comes here even off the window
+      events_.MouseDown(ButtonOf(msg), screen, client);
+      return;
+    default:
+      if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_)
+        ::ReleaseCapture();
+      events_.MouseUp(ButtonOf(msg), screen, client);
+  }
+}
+
+LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCLBUTTONDOWN:
       // A press on the caption band: the system's move, unless the click is over.
@@ -388,74 +491,13 @@ LRESULT Win32Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return w ? w->OnMessage(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-const wchar_t* Win32Platform::ClassFor(const std::string& name) {
-  auto it = classes_.find(name);
-  if (it != classes_.end()) return it->second.c_str();
-  HINSTANCE self = GetModuleHandleA(nullptr);
-  const std::wstring wide = Wide(name);
-  WNDCLASSEXW c{};
-  c.cbSize = sizeof(c);
-  c.lpfnWndProc = WindowProc;
-  c.hInstance = self;
-  c.hIcon = LoadIconW(self, L"MAINICON");
-  c.hCursor = nullptr;  // set on WM_SETCURSOR, from the control under the mouse
-  c.lpszClassName = wide.c_str();
-  RegisterClassExW(&c);
-  return classes_.emplace(name, wide).first->second.c_str();
-}
-
-std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowParams& p,
-                                                          seam::WindowEvents& events) {
-  // A frameless popup with a task-bar button; layered, so the colour key can apply. No
-  // system menu and no caption buttons: the window is all artwork. The window system's
-  // close request (Alt+F4, the task bar's Close) still comes as WM_CLOSE.
-  // Unicode windows throughout, so a title in any script reaches the task bar whole.
-  HWND hwnd =
-      CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, ClassFor(p.class_name),
-                      Wide(p.title).c_str(), WS_POPUP, p.bounds.Left, p.bounds.Top, p.bounds.Width,
-                      p.bounds.Height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (!hwnd) throw std::runtime_error("cannot create a window");
-  return std::make_unique<Win32Window>(hwnd, p, events);
-}
-
-// How the process was started: maximised, the main window is maximised; minimised
-// without activation, the application is; any other way changes nothing.
-void Win32Platform::ApplyStartupShowState(seam::Window& main) {
-  STARTUPINFOA si{};
-  si.cb = sizeof(si);
-  GetStartupInfoA(&si);
-  if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return;
-  if (si.wShowWindow != SW_SHOWMAXIMIZED && si.wShowWindow != SW_SHOWMINNOACTIVE) return;
-  // What the grow-in left queued is handled first, as the message loop would: the
-  // window system's own notes of those changes must not arrive after the new state
-  // and undo it.
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  HWND hwnd = reinterpret_cast<HWND>(main.Handle());
-  if (si.wShowWindow == SW_SHOWMAXIMIZED)
-    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-  else if (si.wShowWindow == SW_SHOWMINNOACTIVE)
-    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
-}
-
 }  // namespace
+}  // namespace win32
 
 namespace seam {
 
 std::unique_ptr<Platform> OpenDefault(const std::string&, std::string&) {
-  return std::make_unique<Win32Platform>();
+  return std::make_unique<win32::Win32Platform>();
 }
 
 }  // namespace seam

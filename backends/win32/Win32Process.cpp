@@ -9,7 +9,7 @@
 #include "Process.h"
 #include "Win32Process.h"
 
-namespace seam {
+namespace win32 {
 
 // Windows looks for a DLL in the program's own folder before the system folder, and
 // that folder (Downloads, a medium someone else filled) is not to be trusted: a file
@@ -34,8 +34,12 @@ HMODULE LoadSystemLibrary(const char* name) {
   return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+}  // namespace win32
+
+namespace seam {
+
 std::string PrepareProcess(const char* argv0) {
-  RestrictDllSearch();
+  win32::RestrictDllSearch();
   // The path in UTF-16, handed on in UTF-8: the ANSI form would lose every character
   // outside the system's code page, and split double-byte ones.
   wchar_t path[32768] = {};

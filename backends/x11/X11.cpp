@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -66,6 +67,8 @@ constexpr long kInputMask =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask;
 constexpr long kEventMask = kInputMask | StructureNotifyMask;
 constexpr long kSourceApplication = 1;
+
+// --- helpers -------------------------------------------------------------------------
 
 bool quiet_errors = false;
 bool error_seen = false;
@@ -164,6 +167,27 @@ bool WithoutErrors(Display* dpy, F requests) {
   XSync(dpy, False);
   quiet_errors = false;
   return !error_seen;
+}
+
+// The framework's button for an X button; wheel steps (4 and up) are none.
+std::optional<TMouseButton> ButtonOf(unsigned x_button) {
+  switch (x_button) {
+    case Button1:
+      return TMouseButton::mbLeft;
+    case Button2:
+      return TMouseButton::mbMiddle;
+    case Button3:
+      return TMouseButton::mbRight;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A configure or reparent notice of `window`: what the wait for a window manager reads.
+Bool IsStructureOf(Display*, XEvent* e, XPointer window) {
+  const ::Window w = *reinterpret_cast<::Window*>(window);
+  return (e->type == ConfigureNotify && e->xconfigure.window == w) ||
+         (e->type == ReparentNotify && e->xreparent.window == w);
 }
 
 struct Press {
@@ -677,6 +701,13 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
   SetNormalHints();
 }
 
+X11Window::~X11Window() {
+  p_.Unregister(window_);
+  if (background_) XFreePixmap(dpy_, background_);
+  XDestroyWindow(dpy_, window_);
+  XFlush(dpy_);
+}
+
 // Structure events are selected once the message loop runs: before that nothing reads
 // them, and the grow-in would only queue hundreds of notices of its own resizes.
 void X11Window::Listen() {
@@ -688,30 +719,6 @@ void X11Window::Listen() {
   unsigned n = 0;
   if (XQueryTree(dpy_, window_, &root, &parent, &children, &n)) parent_is_root_ = parent == root;
   if (children) XFree(children);
-}
-
-X11Window::~X11Window() {
-  p_.Unregister(window_);
-  if (background_) XFreePixmap(dpy_, background_);
-  XDestroyWindow(dpy_, window_);
-  XFlush(dpy_);
-}
-
-TPoint X11Window::ToScreen(int root_x, int root_y) const {
-  return {root_x - p_.origin().X, root_y - p_.origin().Y};
-}
-
-seam::TRect X11Window::RootBounds() const {
-  return {bounds_.Left + p_.origin().X, bounds_.Top + p_.origin().Y, bounds_.Width, bounds_.Height};
-}
-
-void X11Window::Rehome(seam::TRect root) {
-  NoteRootPosition(root.Left, root.Top);
-  if (!mapped_) return;
-  if (const auto at = seam::RescuePosition(root, p_.monitors(), p_.primary(), p_.root_bounds())) {
-    const TPoint screen = ToScreen(at->X, at->Y);
-    MoveTo(screen.X, screen.Y);
-  }
 }
 
 // The size is fixed at whatever it is, the same as least and most: tiling window
@@ -766,16 +773,6 @@ void X11Window::Settle() {
   XSync(dpy_, False);
 }
 
-namespace {
-
-Bool IsStructureOf(Display*, XEvent* e, XPointer window) {
-  const ::Window w = *reinterpret_cast<::Window*>(window);
-  return (e->type == ConfigureNotify && e->xconfigure.window == w) ||
-         (e->type == ReparentNotify && e->xreparent.window == w);
-}
-
-}  // namespace
-
 // A window manager applies a change when it gets to it, and one that finds several
 // queued may apply only the last, checked against size hints it has not read yet: the
 // grow-in would then stall and jump. So each round waits for the manager's word that
@@ -813,6 +810,19 @@ void X11Window::MoveTo(int left, int top) {
   bounds_.Top = top;
   Place();
   events_.Moved({left, top});
+}
+
+seam::TRect X11Window::RootBounds() const {
+  return {bounds_.Left + p_.origin().X, bounds_.Top + p_.origin().Y, bounds_.Width, bounds_.Height};
+}
+
+void X11Window::Rehome(seam::TRect root) {
+  NoteRootPosition(root.Left, root.Top);
+  if (!mapped_) return;
+  if (const auto at = seam::RescuePosition(root, p_.monitors(), p_.primary(), p_.root_bounds())) {
+    const TPoint screen = ToScreen(at->X, at->Y);
+    MoveTo(screen.X, screen.Y);
+  }
 }
 
 void X11Window::Show() {
@@ -862,16 +872,23 @@ void X11Window::Present(const seam::TBitmap& frame) {
 }
 
 void X11Window::CoverBackground(int width, int height) {
-  if (!background_ || (width <= background_width_ && height <= background_height_)) return;
+  if (!background_) return;
+  // The background only ever grows: a window made narrower but taller keeps its width.
   const int w = std::max(width, background_width_), h = std::max(height, background_height_);
-  const int old_w = background_width_, old_h = background_height_;
+  const std::vector<seam::TRect> beyond =
+      vcl::AreaBeyond(background_width_, background_height_, w, h);
+  if (beyond.empty()) return;
   const Pixmap larger = XCreatePixmap(dpy_, window_, unsigned(w), unsigned(h),
                                       unsigned(DefaultDepth(dpy_, DefaultScreen(dpy_))));
   GC gc = XCreateGC(dpy_, larger, 0, nullptr);
-  XSetForeground(dpy_, gc, p_.Pixel(color_));
-  XFillRectangle(dpy_, larger, gc, 0, 0, unsigned(w), unsigned(h));
   XCopyArea(dpy_, background_, larger, gc, 0, 0, unsigned(background_width_),
             unsigned(background_height_), 0, 0);
+  XSetForeground(dpy_, gc, p_.Pixel(color_));
+  std::vector<XRectangle> strips;
+  for (const seam::TRect& b : beyond)
+    strips.push_back(
+        {short(b.Left), short(b.Top), (unsigned short)(b.Width), (unsigned short)(b.Height)});
+  XFillRectangles(dpy_, larger, gc, strips.data(), int(strips.size()));
   XFreeGC(dpy_, gc);
   XFreePixmap(dpy_, background_);
   background_ = larger;
@@ -883,10 +900,9 @@ void X11Window::CoverBackground(int width, int height) {
     // Beyond the frame lies the form's colour, and that is the key: see-through, as
     // every other pixel of that colour. The shape, once set, stays in place when the
     // window grows further, so the strips are cut away once.
-    XRectangle strips[] = {{short(old_w), 0, (unsigned short)(w - old_w), (unsigned short)h},
-                           {0, short(old_h), (unsigned short)w, (unsigned short)(h - old_h)}};
     for (int kind : {ShapeBounding, ShapeInput})
-      XShapeCombineRectangles(dpy_, window_, kind, 0, 0, strips, 2, ShapeSubtract, Unsorted);
+      XShapeCombineRectangles(dpy_, window_, kind, 0, 0, strips.data(), int(strips.size()),
+                              ShapeSubtract, Unsorted);
   }
   XFlush(dpy_);
 }
@@ -939,6 +955,10 @@ void X11Window::ReleaseCapture() {
   XFlush(dpy_);
 }
 
+TPoint X11Window::ToScreen(int root_x, int root_y) const {
+  return {root_x - p_.origin().X, root_y - p_.origin().Y};
+}
+
 void X11Window::NoteRootPosition(int root_x, int root_y) {
   const TPoint at = ToScreen(root_x, root_y);
   if (at.X == bounds_.Left && at.Y == bounds_.Top) return;
@@ -964,10 +984,8 @@ void X11Window::Dispatch(XEvent& e) {
     case ButtonPress:
     case ButtonRelease: {
       const XButtonEvent& b = e.xbutton;
-      if (b.button < Button1 || b.button > Button3) return;  // wheels are not buttons here
-      const TMouseButton button = b.button == Button1   ? TMouseButton::mbLeft
-                                  : b.button == Button2 ? TMouseButton::mbMiddle
-                                                        : TMouseButton::mbRight;
+      const std::optional<TMouseButton> button = ButtonOf(b.button);
+      if (!button) return;  // wheels are not buttons here
       // A press acts where the user saw it land: its own client point. Its offset tells
       // where a reparenting window manager put the window; with none, the offset may be
       // that of the grow-in's moment, and our own record of the place stands, so that a
@@ -976,11 +994,11 @@ void X11Window::Dispatch(XEvent& e) {
       if (!parent_is_root_) NoteRootPosition(b.x_root - b.x, b.y_root - b.y);
       const TPoint screen = ToScreen(b.x_root, b.y_root);
       if (e.type == ButtonPress) {
-        p_.NotePress({button, b.button, b.x_root, b.y_root});
-        events_.MouseDown(button, screen, client);
+        p_.NotePress({*button, b.button, b.x_root, b.y_root});
+        events_.MouseDown(*button, screen, client);
       } else {
         p_.NoteRelease(window_, b.button);
-        events_.MouseUp(button, screen, client);
+        events_.MouseUp(*button, screen, client);
       }
       return;
     }

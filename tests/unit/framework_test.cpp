@@ -61,6 +61,22 @@ TEST(OpaqueRegion, ListsExactlyThePixelsThatAreNotTheKeyColour) {
   EXPECT_TRUE(all_key->empty()) << "every pixel keyed: nothing drawn, nothing hit";
 }
 
+TEST(AreaBeyond, IsWhatAWindowLargerThanItsFrameShowsBesideAndBelowIt) {
+  struct Case {
+    int width, height;
+    std::vector<TRect> want;
+  } cases[] = {
+      {466, 293, {}},                                     // the frame's own size
+      {400, 200, {}},                                     // smaller: all frame
+      {500, 293, {{466, 0, 34, 293}}},                    // wider only
+      {466, 300, {{0, 293, 466, 7}}},                     // taller only
+      {500, 300, {{466, 0, 34, 300}, {0, 293, 500, 7}}},  // both, the corner in each
+      {300, 400, {{0, 293, 300, 107}}},                   // narrower and taller
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AreaBeyond(466, 293, c.width, c.height), c.want) << c.width << "x" << c.height;
+}
+
 TEST(Resample, KeepsFlatAreasExactAndScalesBothWays) {
   TBitmap b(10, 10, 0x2E9A3E);
   for (int y = 0; y < 10; ++y) b.Pixels[y * 10 + 9] = clWhite;
