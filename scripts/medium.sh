@@ -126,9 +126,11 @@ SH
       ;;
     windows)
       echo "medium: building the launcher for Windows"
-      [ -f "$top/build-win/deps/lib/libjpeg.a" ] || "$top/scripts/windows.sh" build-win >/dev/null
+      # The picture libraries are shared with the everyday Windows build (made once);
+      # the medium's own build makes the launcher alone, and for the demo its stand-in.
       export WINDOWS_DEPS="$top/build-win/deps"
-      with_inputs "$top/scripts/windows.sh" "$out/build-windows" >/dev/null
+      with_inputs "$top/scripts/windows.sh" "$out/build-windows" -DSETUP_TESTS=OFF \
+        "-DSETUP_STAND_IN=$([ "${DEMO:-}" = 1 ] && echo ON || echo OFF)" >/dev/null
       if [ -n "$sign" ]; then
         echo "medium: signing SETUP.EXE"
         set -- -h sha256 -n "$product" -i "$url" -time "$SOURCE_DATE_EPOCH"
@@ -153,8 +155,8 @@ done
 
 if [ -n "$installer" ]; then
   cp "$installer" "$root/Setup/setup qrb.exe"
-elif [ -f "$top/build-win/stand_in_installer.exe" ]; then
-  cp "$top/build-win/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
+elif [ -f "$out/build-windows/stand_in_installer.exe" ]; then
+  cp "$out/build-windows/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
 else
   printf '#!/bin/sh\necho "the stand-in installer ran in $(pwd)"\n' > "$root/Setup/setup qrb.exe"
 fi

@@ -40,6 +40,11 @@ void Warn(const std::string& file, const std::string& what) {
   std::fprintf(stderr, "medium: warning: %s: %s\n", file.c_str(), what.c_str());
 }
 
+// "1 pixel is", "2 pixels are".
+std::string Pixels(long count) {
+  return std::to_string(count) + (count == 1 ? " pixel is" : " pixels are");
+}
+
 bool Read(const std::string& file, std::vector<unsigned char>& bytes) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -121,8 +126,8 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
         }
       }
     if (keyed) {
-      Warn(file, std::to_string(keyed) +
-                     " pixels are exactly RGB 255, 0, 255, the key colour: they will be "
+      Warn(file, Pixels(keyed) +
+                     " exactly RGB 255, 0, 255, the key colour: they will be "
                      "see-through holes (and clicks there reach what lies beneath); the shape "
                      "preview shows them as a grey checkerboard");
       show = true;
@@ -133,8 +138,8 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
                      "keeps the key colour exact, so a keyed area comes out as specks and "
                      "fuchsia; see the shape preview");
     if (near) {
-      Warn(file, std::to_string(near) +
-                     " pixels are nearly the key colour but not it: they show as fuchsia, not as "
+      Warn(file, Pixels(near) +
+                     " nearly the key colour but not it: they show as fuchsia, not as "
                      "holes. JPEG does not keep a colour exactly (a flat 255, 0, 255 area "
                      "saved even at the highest quality may decode as 255, 0, 254); make "
                      "see-through areas with care and check the shape preview");
@@ -387,7 +392,8 @@ void CheckIdentityText(const char* input, const std::string& text) {
           : "";
   if (!why.empty())
     Refuse(std::string(input) + " '" + text + "'",
-           why + ": the launcher's version resource names the publisher (" + input +
+           why + ": the launcher's version resource names the " +
+               (std::string(input) == "COMPANY" ? "publisher" : "product") + " (" + input +
                "=...), 1 to 100 characters of text");
 }
 

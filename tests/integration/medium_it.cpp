@@ -343,10 +343,10 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"good.jpg", notice, icon, "http://x.org/" + std::string(100000, 'a'), 1,
        "the most it can be is 900"},
       {"keyed.jpg", notice, icon, url, 0,
-       "pixels are exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
-      {"fringed.jpg", notice, icon, url, 0, "pixels are nearly the key colour but not it"},
+       "exactly RGB 255, 0, 255, the key colour: they will be see-through holes"},
+      {"fringed.jpg", notice, icon, url, 0, "nearly the key colour but not it"},
       // A flat key-colour area, even at the highest quality, mostly decodes as 255, 0, 254.
-      {"keyed.jpg", notice, icon, url, 0, "pixels are nearly the key colour but not it"},
+      {"keyed.jpg", notice, icon, url, 0, "nearly the key colour but not it"},
       {"speckled.jpg", notice, icon, url, 0, "of them are scattered specks"},
       {"large.jpg", notice, icon, url, 0,
        "the artwork is 1200 x 900, larger than the window (466 x 293): the medium carries its "
