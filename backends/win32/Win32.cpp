@@ -127,6 +127,7 @@ class Win32Window : public seam::Window {
  private:
   void Place();
   void Resize();
+  void ApplyBounds();
   TPoint ToScreen(TPoint client) const;
   HCURSOR NativeCursor() const;
   void Paint();
@@ -287,16 +288,19 @@ Win32Window::~Win32Window() {
 }
 
 // Each change of place or size is applied and painted before the next: the grow-in
-// runs before the message loop, where nothing else would paint it.
+// runs before the message loop, where nothing else would paint it. Both go as the whole
+// of the bounds, as the window system keeps them in one call.
 void Win32Window::Place() {
-  SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-  UpdateWindow(hwnd_);
+  ApplyBounds();
 }
 
 void Win32Window::Resize() {
+  ApplyBounds();
+}
+
+void Win32Window::ApplyBounds() {
   SetWindowPos(hwnd_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+               SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateWindow(hwnd_);
 }
 
