@@ -47,9 +47,23 @@ if [ ! -f "$root/.ready" ]; then
 fi
 
 # The sources, at a fixed place inside the root: the same launcher from any checkout.
-$as_root rm -rf "$root/src"
+# The build there is kept, so a file is copied only where it differs, and gets the time
+# of the copy: the build then remakes exactly what changed, whichever checkout built
+# last (a copy with its checkout's own older time would leave a stale object behind).
+staging=$folder/src.new
+rm -rf "$staging"
+mkdir -p "$staging"
+tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$staging" -xf -
 $as_root mkdir -p "$root/src" "$root/inputs"
-tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | $as_root tar -C "$root/src" -xf -
+(cd "$root/src" && find . -type f) | while IFS= read -r f; do
+  [ -f "$staging/$f" ] || $as_root rm -f "$root/src/$f"
+done
+(cd "$staging" && find . -type f) | while IFS= read -r f; do
+  cmp -s "$staging/$f" "$root/src/$f" && continue
+  $as_root mkdir -p "$(dirname "$root/src/$f")"
+  $as_root cp "$staging/$f" "$root/src/$f"
+done
+rm -rf "$staging"
 for input in ARTWORK NOTICE ICON; do
   eval "file=\${$input}"
   # Copied only when it changed, so an unchanged input is not embedded again.

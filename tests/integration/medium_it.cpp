@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "Pictures.h"
 #include "harness.h"
@@ -207,6 +208,30 @@ TEST_F(MediumIT, TheLinuxLauncherNeedsNoGlibcSymbolNewerThan2_17AndIsStripped) {
   EXPECT_EQ(newer, std::set<std::string>{});
   const auto [t_code, table] = Shell("objdump -t " + Quote(launcher));
   EXPECT_NE(table.find("no symbols"), std::string::npos) << "not stripped";
+}
+
+// The old root keeps its build between media. Built from another checkout whose changed
+// file carries an older time than the object built before (a checkout made earlier, a
+// file restored with its time), the launcher still has the change.
+TEST_F(MediumIT, TheOldRootsKeptBuildTakesEveryChangedFileWhateverItsTime) {
+  char tmpl[] = "/tmp/medium-checkout-XXXXXX";
+  const fs::path checkout = mkdtemp(tmpl);
+  const std::string build =
+      "cd " + Quote(checkout) + " && ARTWORK=" + Quote(kTop / "res/background.jpg") +
+      " NOTICE=" + Quote(kTop / "res/notice.gif") + " ICON=" + Quote(kTop / "res/MAINICON.ico") +
+      " URL=http://www.example.com/ ./scripts/old-linux.sh " + Quote(kTop / "build-old-linux") +
+      " ";
+  auto [code, text] =
+      Shell("tar -C " + Quote(kTop) + " --exclude='./build*' --exclude=./.git -cf - . | tar -C " +
+            Quote(checkout) + " -xf - && " + build + "first");
+  ASSERT_EQ(code, 0) << text;
+  std::tie(code, text) =
+      Shell("cd " + Quote(checkout) +
+            " && sed -i 's/the X server did not answer within/no answer from the X server within/' "
+            "backends/x11/X11.cpp && touch -d 2001-01-01 backends/x11/X11.cpp && " +
+            build + "second && grep -c 'no answer from the X server within' second");
+  EXPECT_EQ(code, 0) << "the launcher was built from a stale object\n" << text;
+  fs::remove_all(checkout);
 }
 
 // The medium's root, run inside a Debian 11 root file system (glibc 2.31, the libraries
