@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -188,8 +189,15 @@ TEST(TilingIT, AWindowMadeLargerShowsTheArtworkOnceAndSeeThroughKeyColourBeyondI
 class StackingIT : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StackingIT, TheGrowInShowsEveryHeightAndTheFullSizeOnlyCentred) {
-  XServer x(1024, 768, "+extension GLX");
-  x.StartWindowManager(GetParam());
+  const std::string manager = GetParam();
+  std::unique_ptr<XServer> server;
+  if (manager == "mutter_wayland") {
+    server = std::make_unique<XServer>(XServer::MutterWayland{});
+  } else {
+    server = std::make_unique<XServer>(1024, 768, "+extension GLX");
+    server->StartWindowManager(manager);
+  }
+  XServer& x = *server;
   Display* d = x.dpy();
   const Window root = DefaultRootWindow(d);
   XSelectInput(d, root, SubstructureNotifyMask);
@@ -263,7 +271,7 @@ TEST_P(StackingIT, TheGrowInShowsEveryHeightAndTheFullSizeOnlyCentred) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, StackingIT,
                          ::testing::Values("openbox", "mutter", "kwin_x11", "xfwm4", "marco",
-                                           "muffin", "openbox+picom"),
+                                           "muffin", "openbox+picom", "mutter_wayland"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '+', '_');

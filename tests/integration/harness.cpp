@@ -162,8 +162,55 @@ EndSection
   Sh(*this, "xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --fb 1024x768");
 }
 
+XServer::XServer(MutterWayland) {
+  char tmpl[] = "/tmp/wayland-XXXXXX";
+  scratch_ = mkdtemp(tmpl);
+  fs::create_directories(scratch_ / "home");
+  fs::create_directories(scratch_ / "run");
+  fs::permissions(scratch_ / "run", fs::perms::owner_all);
+  const fs::path log = scratch_ / "mutter.log";
+  // In a session of its own, so that the compositor, its Xwayland and its session bus
+  // all go when the server does.
+  pid_ = SpawnQuiet(
+      {"setsid", "dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor",
+       "1024x768", "--wayland-display", "wayland-test", "--sm-disable"},
+      {"HOME=" + (scratch_ / "home").string(), "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
+       "XDG_CONFIG_HOME=" + (scratch_ / "home/.config").string(), "GSETTINGS_BACKEND=memory",
+       "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="},
+      log.c_str());
+  own_group_ = true;
+  wm_ = pid_;
+  // mutter picks the X display's number itself and says which; Xwayland lets in the
+  // holders of the cookie mutter wrote, and through it this user's local clients.
+  const auto said = [&] {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string mark = "Using public X11 display ";
+    const std::size_t at = text.find(mark);
+    if (at == std::string::npos) return std::string();
+    const std::size_t end = text.find_first_of(", \n", at + mark.size());
+    return text.substr(at + mark.size(), end - at - mark.size());
+  };
+  if (!WaitFor([&] { return !said().empty(); }, 30s))
+    throw std::runtime_error("mutter did not start Xwayland");
+  name_ = said();
+  fs::path cookie;
+  WaitFor([&] {
+    for (const auto& e : fs::directory_iterator(scratch_ / "run"))
+      if (e.path().filename().string().rfind(".mutter-Xwaylandauth", 0) == 0) cookie = e.path();
+    return !cookie.empty();
+  });
+  const std::string grant = "DISPLAY=" + name_ + " XAUTHORITY=" + cookie.string() +
+                            " xhost +si:localuser:$(id -un) >/dev/null 2>&1";
+  if (!WaitFor([&] { return std::system(grant.c_str()) == 0; }, 15s))
+    throw std::runtime_error("Xwayland on " + name_ + " did not let this user in");
+  dpy_ = XOpenDisplay(name_.c_str());
+  if (!dpy_) throw std::runtime_error("Xwayland did not start on " + name_);
+  AwaitWindowManager("mutter (Wayland)");
+}
+
 XServer::~XServer() {
-  if (wm_ > 0) {
+  if (wm_ > 0 && wm_ != pid_) {
     kill(wm_, SIGTERM);
     waitpid(wm_, nullptr, 0);
   }
@@ -175,7 +222,7 @@ void XServer::Kill() {
   if (dpy_) XCloseDisplay(dpy_);  // the test's own connection must not see the server die
   dpy_ = nullptr;
   if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
+  kill(own_group_ ? -pid_ : pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
@@ -221,6 +268,10 @@ void XServer::StartWindowManager(const std::string& which) {
   } else {
     wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
   }
+  AwaitWindowManager(which);
+}
+
+void XServer::AwaitWindowManager(const std::string& which) {
   const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
   const bool up = WaitFor([&] {
     Atom type;

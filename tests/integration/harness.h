@@ -51,6 +51,11 @@ class XServer {
   // change. Only DUMMY0 is on at first, 1024 x 768.
   struct DummyOutputs {};
   explicit XServer(DummyOutputs);
+  // GNOME's mutter as a Wayland compositor with no screen of its own (one virtual
+  // monitor, 1024 x 768) and the X server it starts for X clients, Xwayland, which it
+  // manages as their window manager: the way most GNOME users run the launcher today.
+  struct MutterWayland {};
+  explicit XServer(MutterWayland);
   ~XServer();
   XServer(const XServer&) = delete;
   const std::string& name() const { return name_; }
@@ -63,8 +68,10 @@ class XServer {
   void StallWindowManager(std::chrono::milliseconds how_long);
 
  private:
+  void AwaitWindowManager(const std::string& which);
   std::string name_;
   pid_t pid_ = -1;
+  bool own_group_ = false;  // pid_ leads a process group that goes with it
   pid_t wm_ = -1;
   Display* dpy_ = nullptr;
   std::filesystem::path scratch_;  // config and home folders of Xorg and the window manager
