@@ -31,10 +31,6 @@ std::string Desktop(const ::testing::TestParamInfo<const char*>& info) {
 }  // namespace
 
 TEST_P(DragIT, APressHeldThroughTheGrowInMovesTheWindowFromWhereItEnds) {
-  // Under kwin a press taken before it manages the window and held through the grow-in
-  // sometimes leaves kwin in a move that neither follows the pointer nor lets a click
-  // through (2 runs of 5): not yet understood, so not claimed here.
-  if (std::string(GetParam()) == "kwin_x11") GTEST_SKIP() << "kwin: an open finding";
   XSelectInput(x.dpy(), DefaultRootWindow(x.dpy()), SubstructureNotifyMask);
   XSync(x.dpy(), False);
   Launcher l(x, m);

@@ -459,6 +459,24 @@ Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout) {
   return w;
 }
 
+namespace {
+
+// Whether `top` is `w` or one of its ancestors.
+bool Holds(Display* d, Window top, Window w) {
+  while (w) {
+    if (w == top) return true;
+    Window root, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return false;
+    if (kids) XFree(kids);
+    if (parent == root) return false;
+    w = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
 Window HaltAtFirstMap(XServer& x, Launcher& l) {
   Display* d = x.dpy();
   Window w = 0;
@@ -470,14 +488,23 @@ Window HaltAtFirstMap(XServer& x, Launcher& l) {
     }
     XEvent e;
     XNextEvent(d, &e);
-    if (e.type == MapNotify) w = e.xmap.window;
+    if (e.type != MapNotify) continue;
+    // The server is taken at once, so the launcher goes no further while the window is
+    // looked at: the launcher's main window, or the frame a window manager put it in;
+    // a manager maps windows of its own too (kwin does, at any time).
+    XGrabServer(d);
+    XSync(d, False);
+    if (Holds(d, e.xmap.window, l.Find("frm_utama"))) {
+      w = e.xmap.window;
+      kill(l.process().pid(), SIGSTOP);
+    }
+    XUngrabServer(d);
+    XSync(d, False);
   }
   if (!w) return 0;
-  XGrabServer(d);
-  XSync(d, False);
-  kill(l.process().pid(), SIGSTOP);
-  XUngrabServer(d);
-  XSync(d, False);
+  // A manager may map its frame before it gives it the window's place and size (kwin
+  // does, at 1 x 1 in the corner): the map is the launcher's once the frame has them.
+  WaitFor([&] { return l.Where(w).width > 1; }, 2s);
   return w;
 }
 

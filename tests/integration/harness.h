@@ -142,7 +142,9 @@ class Launcher {
 // moment it sees the map (the launcher then halts at its next request), stops the
 // process there, and gives the server back. The caller must have selected
 // SubstructureNotifyMask on the root of its own connection before the launcher started.
-// Returns the window mapped (0 if none was within 5 s); SIGCONT lets the launcher go on.
+// Returns the window mapped, the launcher's main window or the frame around it, once it
+// stands at the launcher's first place and size (0 if none was mapped within 5 s);
+// SIGCONT lets the launcher go on.
 Window HaltAtFirstMap(XServer& x, Launcher& l);
 
 // The user's hands: runs `xdotool ARGS` on the server, waiting for it to finish.
