@@ -255,6 +255,10 @@ class X11Window : public seam::Window {
   // With a window manager: until it has answered the last change with the window at
   // the bounds asked for. False when it did not within the time it is given.
   bool AwaitManager();
+  // With a window manager: until it has mapped the window and its frame. False when it
+  // did not within the time it is given.
+  bool AwaitMapped();
+  ::Window TopLevel() const;
   TPoint ToScreen(int root_x, int root_y) const;
   // The window system put the window's top left at this root point.
   void NoteRootPosition(int root_x, int root_y);
@@ -836,9 +840,58 @@ void X11Window::Show() {
     XSelectInput(dpy_, window_, kInputMask | StructureNotifyMask);
   SetNormalHints();  // window managers place a new window where its hints say
   XMapRaised(dpy_, window_);
-  XSync(dpy_, False);
+  if (wait_for_manager_ && !p_.listening()) {
+    // A manager that does not map the window in time is not waited for again.
+    if (!AwaitMapped()) wait_for_manager_ = false;
+  } else {
+    XSync(dpy_, False);
+  }
   unsettled_ = 0;
   mapped_ = true;
+}
+
+// A window manager maps a new window when it gets to it, and one kept busy answering
+// the grow-in's changes may get to it only late (mutter mapped it at 165 to 235 of its
+// 293 rows): the grow-in would run on unseen. So the first map waits until the window
+// is viewable, ours and the frame a manager put around it both mapped, for up to a
+// second, as each change waits for the manager's answer. The frame is watched while
+// this lasts, so that its map wakes the wait; each wake-up looks again.
+bool X11Window::AwaitMapped() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  ::Window watched = 0;
+  bool viewable = false;
+  for (;;) {
+    XWindowAttributes a{};
+    viewable = XGetWindowAttributes(dpy_, window_, &a) && a.map_state == IsViewable;
+    if (viewable) break;
+    const ::Window top = TopLevel();
+    if (top != window_ && top != watched) {
+      if (watched) XSelectInput(dpy_, watched, NoEventMask);
+      XSelectInput(dpy_, top, StructureNotifyMask);
+      watched = top;
+      continue;  // it may have been mapped before the watch began
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) break;
+  }
+  if (watched) XSelectInput(dpy_, watched, NoEventMask);
+  return viewable;
+}
+
+// The window among the root's children that holds ours: a manager's frame, or ours.
+::Window X11Window::TopLevel() const {
+  ::Window w = window_;
+  for (;;) {
+    ::Window root, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &root, &parent, &children, &n)) return w;
+    if (children) XFree(children);
+    if (!parent || parent == root) return w;
+    w = parent;
+  }
 }
 
 void X11Window::Hide() {
