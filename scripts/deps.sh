@@ -33,7 +33,8 @@ for group in "$@"; do
     test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
              xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco
-             mate-settings-daemon-common muffin cinnamon-settings-daemon picom xwayland" ;;
+             mate-settings-daemon-common muffin cinnamon-settings-daemon picom xwayland sway
+             libwayland-dev" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

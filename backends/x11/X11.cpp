@@ -335,6 +335,10 @@ class X11Platform : public seam::Platform {
   void SendMoveResize(::Window w, long action, const Press& press);
   int ReadPixelsPerInch() const;
   bool WmSupportsMoveResize();
+  // Whether the release of `x_button` on `w` arrives within a moment; it stays queued.
+  bool ReleaseArrives(::Window w, unsigned x_button);
+  // Whether the server is Xwayland, asked once.
+  bool IsXwayland();
 
   Display* dpy_;
   int screen_;
@@ -342,6 +346,7 @@ class X11Platform : public seam::Platform {
   Atom atoms_[kAtomCount];
   bool has_shape_ = false;
   bool has_randr_ = false;
+  std::optional<bool> xwayland_;  // the server is Xwayland: the pointer is a compositor's
   int randr_event_base_ = 0;
   std::vector<seam::Monitor> monitors_;
   seam::TRect primary_;
@@ -557,6 +562,57 @@ void X11Platform::SendMoveResize(::Window w, long action, const Press& press) {
   XFlush(dpy_);
 }
 
+// Xwayland has an extension of its own from version 23.1 on; before that, its outputs
+// tell it by their names (XWAYLAND0, ...).
+bool X11Platform::IsXwayland() {
+  if (xwayland_) return *xwayland_;
+  int opcode, event, error;
+  xwayland_ = XQueryExtension(dpy_, "XWAYLAND", &opcode, &event, &error);
+  int n = 0;
+  XRRMonitorInfo* m = !*xwayland_ && has_randr_ ? XRRGetMonitors(dpy_, root_, True, &n) : nullptr;
+  for (int i = 0; m && i < n && !*xwayland_; ++i) {
+    if (m[i].name == None) continue;
+    char* name = XGetAtomName(dpy_, m[i].name);
+    xwayland_ = name && std::strncmp(name, "XWAYLAND", 8) == 0;
+    if (name) XFree(name);
+  }
+  if (m) XRRFreeMonitors(m);
+  return *xwayland_;
+}
+
+// Under Xwayland the buttons come from a Wayland compositor that has handled them first:
+// a release it has already passed on may still be on its way to us, and a compositor
+// asked to move after that release (sway does it without looking at the buttons) starts
+// a move that only the next click ends. A move is asked for only once such a release
+// has had time to arrive; a real drag holds the button far longer.
+bool X11Platform::ReleaseArrives(::Window w, unsigned x_button) {
+  struct Wanted {
+    ::Window window;
+    unsigned button;
+    bool seen;
+  } wanted{w, x_button, false};
+  // Looks through the queue and takes nothing out: the release is dispatched as usual.
+  const auto note = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    auto* want = reinterpret_cast<Wanted*>(arg);
+    want->seen |= e->type == ButtonRelease && e->xbutton.window == want->window &&
+                  e->xbutton.button == want->button;
+    return False;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  XFlush(dpy_);
+  for (;;) {
+    XEvent unused;
+    XEventsQueued(dpy_, QueuedAfterReading);
+    XCheckIfEvent(dpy_, &unused, note, reinterpret_cast<XPointer>(&wanted));
+    if (wanted.seen) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) return false;
+  }
+}
+
 void X11Platform::NoteRelease(::Window w, unsigned x_button) {
   if (!move_pending_ || move_pending_ != w || x_button != last_press_.x_button) return;
   move_pending_ = 0;
@@ -581,6 +637,7 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
     // the release would wait for a release that never comes, the window stuck to the
     // pointer. The release may still come between this look and the window manager's
     // grab; then it reaches us, and NoteRelease cancels the request.
+    if (IsXwayland() && ReleaseArrives(xw, press.x_button)) return;
     if (!button_held()) return;
     // The window manager takes the pointer itself; we must hold no grab, and we keep
     // none afterwards whatever the window manager does with the request.

@@ -143,6 +143,41 @@ TEST_P(DragIT, AQuickClickOnTheBandOrBackgroundLeavesNoMoveRunning) {
 INSTANTIATE_TEST_SUITE_P(Desktops, DragIT, ::testing::Values("", "openbox", "mutter", "kwin_x11"),
                          Desktop);
 
+// Under sway the launcher runs through Xwayland, and sway starts a move it is asked for
+// without looking at the buttons; a release it handled before the request is never
+// seen by that move. Quick clicks, press and release back to back from sway's own
+// pointer, must leave no move running; a real drag still moves the window.
+TEST(SwayIT, AQuickClickOnTheBandOrBackgroundStartsNoMoveAndADragStillMoves) {
+  XServer x{XServer::Sway{}};
+  Medium m;
+  Launcher l(x, m);
+  const Window w = l.AwaitFullSize();
+  const Geometry g = l.Where(w);
+  ASSERT_EQ(g, (Geometry{279, 237, 466, 293}));
+  const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+  for (int round = 0; round < 20; ++round)
+    for (const auto& [px, py] : {std::pair{300, 20}, std::pair{80, 180}})
+      x.Pointer("move " + at(g.x + px, g.y + py) + " sleep 30 press 1 sleep 0 release 1 sleep 30" +
+                " move " + at(g.x + px + 100, g.y + py + 60) + " sleep 50");
+  // A click on install that acts shows every click before it was handled where it was
+  // aimed; a window that had followed the pointer would stand elsewhere.
+  x.Pointer("move " + at(g.x + kInstallX, g.y + kInstallY) +
+            " sleep 30 press 1 sleep 50 release 1");
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 5s));
+  EXPECT_EQ(l.Where(w), g) << "a quick click left a move running";
+  x.Pointer("move " + at(g.x + 300, g.y + 20) + " sleep 30 press 1 sleep 200 move " +
+            at(g.x + 330, g.y + 40) + " sleep 50 move " + at(g.x + 360, g.y + 60) +
+            " sleep 100 release 1 sleep 50");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return l.Where(w) == Geometry{339, 277, 466, 293};
+      },
+      2s))
+      << ToString(l.Where(w));
+  x.Pointer("move " + at(339 + kExitX, 277 + kExitY) + " sleep 30 press 1 sleep 50 release 1");
+  EXPECT_EQ(l.process().Wait(), 0);
+}
+
 TEST(OwnMoveIT, AMoveThatLosesItsGrabEndsAndAWheelStepDoesNotEndIt) {
   // On a bare server the launcher moves the window itself, holding the pointer.
   XServer x;

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -207,6 +208,68 @@ XServer::XServer(MutterWayland) {
   dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("Xwayland did not start on " + name_);
   AwaitWindowManager("mutter (Wayland)");
+}
+
+XServer::XServer(Sway) {
+  char tmpl[] = "/tmp/sway-XXXXXX";
+  scratch_ = mkdtemp(tmpl);
+  fs::create_directories(scratch_ / "run");
+  fs::permissions(scratch_ / "run", fs::perms::owner_all);
+  // Xwayland starts when the first X client comes; sway says its display to the
+  // programs it starts, so one of them writes it down.
+  std::ofstream(scratch_ / "config")
+      << "xwayland enable\n"
+      << "output HEADLESS-1 resolution 1024x768 position 0 0\n"
+      << "exec sh -c 'echo \"$DISPLAY\" > " + (scratch_ / "display").string() + "'\n";
+  std::vector<std::string> as_user;  // sway refuses to run as root
+  if (getuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) throw std::runtime_error("no user 'nobody' to run sway as");
+    for (const auto& e : fs::recursive_directory_iterator(scratch_))
+      lchown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+    lchown(scratch_.c_str(), nobody->pw_uid, nobody->pw_gid);
+    as_user = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+               "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+  }
+  std::vector<std::string> argv = {"setsid"};
+  argv.insert(argv.end(), as_user.begin(), as_user.end());
+  argv.insert(argv.end(), {"sway", "-c", (scratch_ / "config").string()});
+  pid_ = SpawnQuiet(argv,
+                    {"HOME=" + scratch_.string(), "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
+                     "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                     "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="},
+                    (scratch_ / "sway.log").c_str());
+  own_group_ = true;
+  const auto said = [&] {
+    std::string line;
+    std::getline(std::ifstream(scratch_ / "display"), line);
+    return line;
+  };
+  if (!WaitFor([&] { return !said().empty(); }, 30s))
+    throw std::runtime_error("sway did not start");
+  name_ = said();
+  for (const auto& e : fs::directory_iterator(scratch_ / "run")) {
+    const std::string file = e.path().filename().string();
+    if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) wayland_ = file;
+  }
+  // Its Xwayland lets in the user sway runs as; the tests' user is let in too.
+  std::string grant = "DISPLAY=" + name_ + " xhost +si:localuser:$(id -un) >/dev/null 2>&1";
+  if (!as_user.empty()) {
+    std::string prefix;
+    for (const auto& a : as_user) prefix += a + " ";
+    grant = prefix + "env " + grant;
+  }
+  if (!WaitFor([&] { return std::system(grant.c_str()) == 0; }, 15s))
+    throw std::runtime_error("sway's Xwayland on " + name_ + " did not start");
+  dpy_ = XOpenDisplay(name_.c_str());
+  if (!dpy_) throw std::runtime_error("cannot open sway's Xwayland on " + name_);
+}
+
+void XServer::Pointer(const std::string& commands) const {
+  const std::string cmd = "XDG_RUNTIME_DIR=" + (scratch_ / "run").string() +
+                          " WAYLAND_DISPLAY=" + wayland_ + " " + POINTER_DO_BINARY + " 1024 768 " +
+                          commands;
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
 }
 
 XServer::~XServer() {

@@ -56,6 +56,15 @@ class XServer {
   // manages as their window manager: the way most GNOME users run the launcher today.
   struct MutterWayland {};
   explicit XServer(MutterWayland);
+  // sway, headless with one 1024 x 768 output, and its Xwayland; run as the user
+  // "nobody" when the tests run as root, which sway refuses to run as. Its pointer is
+  // driven with Pointer().
+  struct Sway {};
+  explicit XServer(Sway);
+  // Moves and presses sway's pointer as a device would: pointer_do's commands ("move X
+  // Y", "press B", "release B", "sleep MS"; "sleep 0" lets sway handle what came
+  // before).
+  void Pointer(const std::string& commands) const;
   ~XServer();
   XServer(const XServer&) = delete;
   const std::string& name() const { return name_; }
@@ -75,6 +84,7 @@ class XServer {
   pid_t wm_ = -1;
   Display* dpy_ = nullptr;
   std::filesystem::path scratch_;  // config and home folders of Xorg and the window manager
+  std::string wayland_;            // the compositor's socket, when there is one
 };
 
 // A medium folder: Setup/setup qrb.exe records each start (folder, argument count, pid)
