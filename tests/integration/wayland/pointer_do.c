@@ -57,9 +57,11 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   if (!manager) {
     fprintf(stderr, "pointer_do: the compositor offers no virtual pointer\n");
+    wl_display_disconnect(display);
     return 1;
   }
-  struct zwlr_virtual_pointer_v1* p = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+  struct zwlr_virtual_pointer_v1* p =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
   const uint32_t width = (uint32_t)atoi(argv[1]), height = (uint32_t)atoi(argv[2]);
   for (int i = 3; i < argc; ++i) {
     if (strcmp(argv[i], "move") == 0 && i + 2 < argc) {
@@ -69,8 +71,9 @@ int main(int argc, char** argv) {
       i += 2;
     } else if ((strcmp(argv[i], "press") == 0 || strcmp(argv[i], "release") == 0) && i + 1 < argc) {
       zwlr_virtual_pointer_v1_button(p, Now(), Code(argv[i + 1]),
-                                     strcmp(argv[i], "press") == 0 ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                                   : WL_POINTER_BUTTON_STATE_RELEASED);
+                                     strcmp(argv[i], "press") == 0
+                                         ? WL_POINTER_BUTTON_STATE_PRESSED
+                                         : WL_POINTER_BUTTON_STATE_RELEASED);
       zwlr_virtual_pointer_v1_frame(p);
       ++i;
     } else if (strcmp(argv[i], "click") == 0 && i + 1 < argc) {
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
   }
   wl_display_roundtrip(display);
   zwlr_virtual_pointer_v1_destroy(p);
+  zwlr_virtual_pointer_manager_v1_destroy(manager);
+  if (seat) wl_seat_destroy(seat);
+  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;
