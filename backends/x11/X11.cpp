@@ -169,6 +169,16 @@ bool WithoutErrors(Display* dpy, F requests) {
   return !error_seen;
 }
 
+// Waits until the server has sent something or `give_up` has come; false then (or on
+// an error of the wait itself). The bounded waits of the start-up read with it.
+bool AwaitInput(Display* dpy, std::chrono::steady_clock::time_point give_up) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      give_up - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+  return poll(&fd, 1, int(left.count()) + 1) >= 0 || errno == EINTR;
+}
+
 // The framework's button for an X button; wheel steps (4 and up) are none.
 std::optional<TMouseButton> ButtonOf(unsigned x_button) {
   switch (x_button) {
@@ -605,11 +615,7 @@ bool X11Platform::ReleaseArrives(::Window w, unsigned x_button) {
     XEventsQueued(dpy_, QueuedAfterReading);
     XCheckIfEvent(dpy_, &unused, note, reinterpret_cast<XPointer>(&wanted));
     if (wanted.seen) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) return false;
+    if (!AwaitInput(dpy_, give_up)) return false;
   }
 }
 
@@ -858,11 +864,7 @@ bool X11Window::AwaitManager() {
       if (c.width != width || c.height != height) continue;
       if ((c.send_event || parent_is_root_) && c.x == at.Left && c.y == at.Top) return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) return false;
+    if (!AwaitInput(dpy_, give_up)) return false;
   }
 }
 
@@ -928,11 +930,7 @@ bool X11Window::AwaitMapped() {
       watched = top;
       continue;  // it may have been mapped before the watch began
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    if (poll(&fd, 1, int(left.count()) + 1) < 0 && errno != EINTR) break;
+    if (!AwaitInput(dpy_, give_up)) break;
   }
   if (watched) XSelectInput(dpy_, watched, NoEventMask);
   return viewable;
