@@ -57,12 +57,31 @@ constexpr long kJpegMemory = 128L * 1024 * 1024;
 // A progressive picture may claim any number of scans, each a pass over the whole
 // picture; real encoders write about ten.
 constexpr int kJpegMaxScans = 500;
+// Each of those scans is a pass over the whole picture, so a file of a few hundred bytes
+// can ask for hundreds of passes over millions of pixels: seconds of work (a 648-byte
+// one asked for ten over 64048 x 224). Decoding stops beyond ten passes over the largest
+// picture allowed, which real encoders never need (they write about ten scans, whatever
+// the size). The fuzzing build, whose instrumented decoder runs some fifteen times
+// slower, allows one, so that its time goes to many inputs rather than a few large ones.
+#ifdef SETUP_FUZZ_LIMITS
+constexpr std::int64_t kJpegMaxScanPixels = kMaxPixels;
+#else
+constexpr std::int64_t kJpegMaxScanPixels = 10 * kMaxPixels;
+#endif
 
 void JpegProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans) {
-    std::snprintf(reinterpret_cast<JpegError*>(cinfo->err)->message, JMSG_LENGTH_MAX,
-                  "more than %d scans", kJpegMaxScans);
+  if (!cinfo->is_decompressor) return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  char* message = reinterpret_cast<JpegError*>(cinfo->err)->message;
+  const std::int64_t pixels = std::int64_t(d->image_width) * d->image_height;
+  if (d->input_scan_number > kJpegMaxScans) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "more than %d scans", kJpegMaxScans);
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+  }
+  if (d->input_scan_number * pixels > kJpegMaxScanPixels) {
+    std::snprintf(message, JMSG_LENGTH_MAX,
+                  "%d scans over %u x %u pixels are more decoding than a picture needs",
+                  d->input_scan_number, d->image_width, d->image_height);
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
   }
 }

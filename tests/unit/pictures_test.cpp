@@ -1,7 +1,10 @@
 // The picture readers on the embedded pictures and on damaged data.
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "Pictures.h"
@@ -137,6 +140,54 @@ TEST(JpegReader, FailsClearlyOnDamagedJpegsAndNeverExits) {
         << c.what << ": " << error;
   }
   EXPECT_EQ(Decode(res::background_jpg), "");
+}
+
+// A greyscale progressive JPEG of `size` x `size` pixels, mid-grey with a stripe, from
+// libjpeg itself: its default scans, or `scans` given as (Ss, Se, Ah, Al).
+std::vector<unsigned char> ProgressiveJpeg(int size, const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&c, &out, &out_size);
+  c.image_width = c.image_height = JDIMENSION(size);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (scans.empty()) {
+    jpeg_simple_progression(&c);
+  } else {
+    c.scan_info = scans.data();
+    c.num_scans = int(scans.size());
+  }
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(std::size_t(size), 128);
+  for (int x = 0; x < size; x += 16) row[std::size_t(x)] = 250;
+  JSAMPROW rows[1] = {row.data()};
+  while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, rows, 1);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<unsigned char> bytes(out, out + out_size);
+  std::free(out);
+  return bytes;
+}
+
+TEST(JpegReader, StopsAProgressivePictureThatAsksForFarMorePassesThanAnyNeeds) {
+  // 1024 x 1024 in 190 valid scans: the DC, then every AC coefficient on its own in
+  // three steps of precision. 190 passes over a million pixels; real encoders write
+  // about ten.
+  std::vector<jpeg_scan_info> many = {{1, {0}, 0, 0, 0, 0}};
+  for (int k = 1; k < 64; ++k)
+    for (const auto& [ah, al] : {std::pair{0, 2}, std::pair{2, 1}, std::pair{1, 0}})
+      many.push_back({1, {0}, k, k, ah, al});
+  const std::vector<unsigned char> heavy = ProgressiveJpeg(1024, many);
+  EXPECT_NE(Decode(View("heavy.jpg", heavy)).find("more decoding than a picture needs"),
+            std::string::npos);
+  // The same picture as encoders write it decodes.
+  const std::vector<unsigned char> usual = ProgressiveJpeg(1024, {});
+  EXPECT_EQ(Decode(View("usual.jpg", usual)), "");
 }
 
 TEST(IconReader, ReadsSixSquareImagesAtThirtyTwoBitsLargestFirst) {
