@@ -133,10 +133,12 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
       show = true;
     }
     if (specks)
-      Warn(file, std::to_string(specks) +
-                     " of them are scattered specks with no see-through neighbour: JPEG rarely "
-                     "keeps the key colour exact, so a keyed area comes out as specks and "
-                     "fuchsia; see the shape preview");
+      Warn(file,
+           std::to_string(specks) +
+               (specks == 1 ? " of them is a scattered speck" : " of them are scattered specks") +
+               " with no see-through neighbour: JPEG rarely "
+               "keeps the key colour exact, so a keyed area comes out as specks and "
+               "fuchsia; see the shape preview");
     if (near) {
       Warn(file, Pixels(near) +
                      " nearly the key colour but not it: they show as fuchsia, not as "
