@@ -353,13 +353,14 @@ TEST_F(LauncherIT, At120PixelsPerInchLayoutAndArtworkScaleTogether) {
   XSync(x.dpy(), False);
   Medium m;
   Launcher l(x, m);
+  // Scaled and centred: full size comes a step before the last move, so the place is
+  // waited for with the size.
   Window w = 0;
+  const Geometry g{225, 203, 574, 361};
   ASSERT_TRUE(WaitFor([&] {
     if (!w) w = l.Find("frm_utama");
-    return w && l.Mapped(w) && l.Where(w).width == 574 && l.Where(w).height == 361;
+    return w && l.Mapped(w) && l.Where(w) == g;
   })) << (w ? ToString(l.Where(w)) : "no window");
-  const Geometry g = l.Where(w);
-  EXPECT_EQ(g, (Geometry{225, 203, 574, 361}));
   // Near the right end of the painted, scaled install button: still the hot spot.
   std::this_thread::sleep_for(100ms);
   const auto px = Grab(x.dpy(), g.x + 209 + 150, g.y + 180 + 23, 1, 1);
