@@ -151,7 +151,9 @@ TEST(SwayIT, AQuickClickOnTheBandOrBackgroundStartsNoMoveAndADragStillMoves) {
   XServer x{XServer::Sway{}};
   Medium m;
   Launcher l(x, m);
-  const Window w = l.AwaitFullSize();
+  // sway answers the grow-in's changes late or not at all; the launcher stops waiting
+  // for it after a second, so full size may take two.
+  const Window w = l.AwaitFullSize(20s);
   const Geometry g = l.Where(w);
   ASSERT_EQ(g, (Geometry{279, 237, 466, 293}));
   const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
