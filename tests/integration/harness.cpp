@@ -163,12 +163,32 @@ EndSection
   Sh(*this, "xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --fb 1024x768");
 }
 
+namespace {
+
+// A compositor's private runtime folder, `run` in `scratch`, readable by its owner only.
+void MakeRuntimeDir(const fs::path& scratch) {
+  fs::create_directories(scratch / "run");
+  fs::permissions(scratch / "run", fs::perms::owner_all);
+}
+
+// An Xwayland lets in only its compositor's user (or the holders of its cookie): `as`
+// (a command prefix, or environment settings) makes xhost one of them, and it lets in
+// this user's local clients. Xwayland may start only with this first client, so it is
+// asked until it answers.
+void LetThisUserIn(const std::string& display, const std::string& as) {
+  const std::string grant = (as.empty() ? "" : as + " ") + "DISPLAY=" + display +
+                            " xhost +si:localuser:$(id -un) >/dev/null 2>&1";
+  if (!WaitFor([&] { return std::system(grant.c_str()) == 0; }, 15s))
+    throw std::runtime_error("Xwayland on " + display + " did not let this user in");
+}
+
+}  // namespace
+
 XServer::XServer(MutterWayland) {
   char tmpl[] = "/tmp/wayland-XXXXXX";
   scratch_ = mkdtemp(tmpl);
   fs::create_directories(scratch_ / "home");
-  fs::create_directories(scratch_ / "run");
-  fs::permissions(scratch_ / "run", fs::perms::owner_all);
+  MakeRuntimeDir(scratch_);
   const fs::path log = scratch_ / "mutter.log";
   // In a session of its own, so that the compositor, its Xwayland and its session bus
   // all go when the server does.
@@ -201,10 +221,7 @@ XServer::XServer(MutterWayland) {
       if (e.path().filename().string().rfind(".mutter-Xwaylandauth", 0) == 0) cookie = e.path();
     return !cookie.empty();
   });
-  const std::string grant = "DISPLAY=" + name_ + " XAUTHORITY=" + cookie.string() +
-                            " xhost +si:localuser:$(id -un) >/dev/null 2>&1";
-  if (!WaitFor([&] { return std::system(grant.c_str()) == 0; }, 15s))
-    throw std::runtime_error("Xwayland on " + name_ + " did not let this user in");
+  LetThisUserIn(name_, "XAUTHORITY=" + cookie.string());
   dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("Xwayland did not start on " + name_);
   AwaitWindowManager("mutter (Wayland)");
@@ -213,8 +230,7 @@ XServer::XServer(MutterWayland) {
 XServer::XServer(Sway) {
   char tmpl[] = "/tmp/sway-XXXXXX";
   scratch_ = mkdtemp(tmpl);
-  fs::create_directories(scratch_ / "run");
-  fs::permissions(scratch_ / "run", fs::perms::owner_all);
+  MakeRuntimeDir(scratch_);
   // Xwayland starts when the first X client comes; sway says its display to the
   // programs it starts, so one of them writes it down.
   std::ofstream(scratch_ / "config")
@@ -252,15 +268,10 @@ XServer::XServer(Sway) {
     const std::string file = e.path().filename().string();
     if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) wayland_ = file;
   }
-  // Its Xwayland lets in the user sway runs as; the tests' user is let in too.
-  std::string grant = "DISPLAY=" + name_ + " xhost +si:localuser:$(id -un) >/dev/null 2>&1";
-  if (!as_user.empty()) {
-    std::string prefix;
-    for (const auto& a : as_user) prefix += a + " ";
-    grant = prefix + "env " + grant;
-  }
-  if (!WaitFor([&] { return std::system(grant.c_str()) == 0; }, 15s))
-    throw std::runtime_error("sway's Xwayland on " + name_ + " did not start");
+  // Its Xwayland lets in the user sway runs as, who lets in the tests' user.
+  std::string as;
+  for (const auto& a : as_user) as += a + " ";
+  LetThisUserIn(name_, as.empty() ? "" : as + "env");
   dpy_ = XOpenDisplay(name_.c_str());
   if (!dpy_) throw std::runtime_error("cannot open sway's Xwayland on " + name_);
 }
@@ -316,8 +327,7 @@ void XServer::StartWindowManager(const std::string& which) {
       scratch_ = mkdtemp(tmpl);
     }
     fs::create_directories(scratch_ / "home");
-    fs::create_directories(scratch_ / "run");
-    fs::permissions(scratch_ / "run", fs::perms::owner_all);
+    MakeRuntimeDir(scratch_);
     std::vector<std::string> argv = {"dbus-run-session", "--", which, "--replace"};
     if (which == "mutter") argv.insert(argv.end(), {"--x11", "--sm-disable"});
     if (which == "muffin") argv.insert(argv.end(), {"--x11", "--sm-disable"});
