@@ -18,6 +18,8 @@ template <class TF>
 using TMouseHandler = void (TF::*)(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
                                    int Y);
 
+// A control's Field is the form's member that points at it once made; controls a
+// publisher's layout adds have none (nullptr) and are reached through the sender.
 template <class TF>
 struct TImageDescription {
   TImage* TF::*Field;
@@ -26,7 +28,11 @@ struct TImageDescription {
   TAlign Align = alNone;
   bool Transparent = false;
   const TEmbedded* Picture = nullptr;
+  // A GIF whose transparent pixels are the picture's holes; none when empty.
+  const TEmbedded* Mask = nullptr;
   TCursor Cursor = crDefault;
+  const char* AccessibleName = "";
+  const char* Target = "";
   TNotifyHandler<TF> OnClick = nullptr;
   TMouseHandler<TF> OnMouseDown = nullptr;
 };
@@ -37,6 +43,7 @@ struct TURLLabelDescription {
   const char* Name;
   TRect Bounds;
   TCursor Cursor = crHandPoint;
+  const char* AccessibleName = "";
   const char* Caption = "";
   bool AutoSize = true;
   bool Transparent = false;
@@ -73,8 +80,10 @@ TMouseEvent Bind(TF& form, TMouseHandler<TF> handler) {
   };
 }
 
-inline void PlaceControl(TControl& c, const char* name, TRect bounds, TCursor cursor) {
+inline void PlaceControl(TControl& c, const char* name, TRect bounds, TCursor cursor,
+                         const char* accessible_name) {
   c.Name = name;
+  c.AccessibleName = accessible_name;
   c.Left = bounds.Left;
   c.Top = bounds.Top;
   c.Width = bounds.Width;
@@ -85,19 +94,21 @@ inline void PlaceControl(TControl& c, const char* name, TRect bounds, TCursor cu
 template <class TF>
 void Make(TF& form, const TImageDescription<TF>& d) {
   TImage* c = form.template AddControl<TImage>();
-  PlaceControl(*c, d.Name, d.Bounds, d.Cursor);
+  PlaceControl(*c, d.Name, d.Bounds, d.Cursor, d.AccessibleName);
   c->Align = d.Align;
   c->Transparent = d.Transparent;
+  c->Target = d.Target;
   if (d.Picture) c->Picture.LoadFromEmbedded(*d.Picture);
+  if (d.Picture && d.Mask && d.Mask->Size) c->Picture.LoadMaskFromEmbedded(*d.Mask);
   c->OnClick = Bind(form, d.OnClick);
   c->OnMouseDown = Bind(form, d.OnMouseDown);
-  form.*d.Field = c;
+  if (d.Field) form.*d.Field = c;
 }
 
 template <class TF>
 void Make(TF& form, const TURLLabelDescription<TF>& d) {
   TsuiURLLabel* c = form.template AddControl<TsuiURLLabel>();
-  PlaceControl(*c, d.Name, d.Bounds, d.Cursor);
+  PlaceControl(*c, d.Name, d.Bounds, d.Cursor, d.AccessibleName);
   c->Caption = d.Caption;
   c->AutoSize = d.AutoSize;
   c->Transparent = d.Transparent;
@@ -106,7 +117,7 @@ void Make(TF& form, const TURLLabelDescription<TF>& d) {
   c->FontHoverColor = d.FontHoverColor;
   c->Font = d.Font;
   c->OnClick = Bind(form, d.OnClick);
-  form.*d.Field = c;
+  if (d.Field) form.*d.Field = c;
 }
 
 }  // namespace detail

@@ -71,6 +71,8 @@ void TImage::Paint(TBitmap& canvas, TRect r) {
                       std::max(1, MulDiv(source->Height, scale_m_, scale_d_)));
     source = &scaled;
   }
+  const bool exact_holes = graphic->HasMask() && Parent->TransparentColor;
+  const TColor key = Parent->TransparentColorValue;
   const int w = std::min({r.Width, source->Width, canvas.Width - r.Left});
   const int h = std::min({r.Height, source->Height, canvas.Height - r.Top});
   for (int y = 0; y < h; ++y) {
@@ -78,7 +80,11 @@ void TImage::Paint(TBitmap& canvas, TRect r) {
     for (int x = 0; x < w; ++x) {
       if (r.Left + x < 0) continue;
       if (Transparent && source->IsTransparent(x, y)) continue;
-      canvas.Pixels[std::size_t(r.Top + y) * canvas.Width + (r.Left + x)] = source->At(x, y);
+      TColor c = source->At(x, y);
+      // A picture whose holes come from its mask has those holes alone: a shown pixel
+      // that happens to be the form's key colour is drawn a shade off it.
+      if (exact_holes && c == key) c ^= 1;
+      canvas.Pixels[std::size_t(r.Top + y) * canvas.Width + (r.Left + x)] = c;
     }
   }
 }

@@ -68,6 +68,8 @@ class TControl : public TComponent {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   TAlign Align = alNone;
   TCursor Cursor = crDefault;
+  // What a screen reader calls the control: the text painted under it.
+  std::string AccessibleName;
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
 
@@ -94,6 +96,8 @@ class TImage : public TControl {
   using TControl::TControl;
   TPicture Picture;
   bool Transparent = false;
+  // For a hot spot that starts a program: the file, relative to the current directory.
+  std::string Target;
   void ChangeScale(int m, int d) override;
   void Paint(TBitmap& canvas, TRect bounds) override;
 

@@ -191,7 +191,16 @@ const TBitmap& TGraphic::Bitmap() {
   if (bitmap_) return *bitmap_;
   if (!error_.empty()) throw EInvalidGraphic(error_);
   try {
-    bitmap_ = std::make_unique<TBitmap>(Decode());
+    TBitmap decoded = Decode();
+    if (mask_) {
+      const TBitmap& holes = mask_->Bitmap();
+      if (holes.Width != decoded.Width || holes.Height != decoded.Height)
+        Fail(name_, "its mask '" + mask_->Name() + "' is " + std::to_string(holes.Width) + " x " +
+                        std::to_string(holes.Height) + ", not the picture's size");
+      decoded.Transparent = holes.Transparent;
+      if (decoded.Transparent.empty()) decoded.Transparent.assign(decoded.Pixels.size(), false);
+    }
+    bitmap_ = std::make_unique<TBitmap>(std::move(decoded));
   } catch (const EInvalidGraphic& e) {
     error_ = e.what();
     throw;
@@ -300,6 +309,12 @@ void TPicture::LoadFromEmbedded(const TEmbedded& data) {
     graphic_ = std::make_unique<TGIFImage>(data);
   else
     Fail(data.Name, "unknown picture format");
+}
+
+void TPicture::LoadMaskFromEmbedded(const TEmbedded& mask) {
+  if (!graphic_) Fail(mask.Name, "a mask needs a picture");
+  if (mask.Size < 4 || std::memcmp(mask.Data, "GIF8", 4) != 0) Fail(mask.Name, "a mask is a GIF");
+  graphic_->SetMask(std::make_unique<TGIFImage>(mask));
 }
 
 std::vector<TIconImage> ReadIcon(const TEmbedded& data) {

@@ -32,6 +32,11 @@ class TGraphic {
   // The decoded pixels. Decodes on the first call; throws EInvalidGraphic if the data
   // is damaged, and after a failure throws the same error again without retrying.
   const TBitmap& Bitmap();
+  // Takes the see-through pixels from `mask` (its transparent pixels, of the same size)
+  // instead of from the picture itself: a picture format that keeps no exact
+  // transparency (JPEG) gets it from a lossless companion.
+  void SetMask(std::unique_ptr<TGraphic> mask) { mask_ = std::move(mask); }
+  bool HasMask() const { return mask_ != nullptr; }
 
  protected:
   TGraphic(const TEmbedded& data, int width, int height)
@@ -48,6 +53,7 @@ class TGraphic {
   int width_;
   int height_;
   std::unique_ptr<TBitmap> bitmap_;
+  std::unique_ptr<TGraphic> mask_;
   std::string error_;
 };
 
@@ -81,6 +87,10 @@ class TPicture {
  public:
   // Throws EInvalidGraphic for an unknown format or an unreadable header.
   void LoadFromEmbedded(const TEmbedded& data);
+  // Gives the picture loaded its see-through pixels from a GIF of the same size: its
+  // transparent pixels are the holes, every other pixel shows. Throws EInvalidGraphic
+  // when the mask is not a readable GIF.
+  void LoadMaskFromEmbedded(const TEmbedded& mask);
   TGraphic* Graphic() const { return graphic_.get(); }
 
  private:

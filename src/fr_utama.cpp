@@ -25,6 +25,7 @@ void CentreOnScreen() {
 void Tfrm_utama::FormCreate(TObject*) {
   const int W = frm_utama->Width;
   const int H = frm_utama->Height;
+  if (DragBandScales) drag_band_ = MulDiv(DragBand, H, Description.Form.ClientHeight);
   const int step_x = std::max(1, W / 100);
   const int step_y = std::max(1, H / 100);
   frm_utama->Width = 38;
@@ -45,6 +46,11 @@ void Tfrm_utama::Image_QRBClick(TObject*) {
   winapi::ShellExecuteA(Handle(), "open", "Setup\\setup qrb.exe", "", "", winapi::SW_SHOWNORMAL);
 }
 
+void Tfrm_utama::HotSpotRunClick(TObject* Sender) {
+  const std::string& file = static_cast<TImage*>(Sender)->Target;
+  winapi::ShellExecuteA(Handle(), "open", file.c_str(), "", "", winapi::SW_SHOWNORMAL);
+}
+
 void Tfrm_utama::Image_closeClick(TObject*) {
   Close();
 }
@@ -55,8 +61,8 @@ void Tfrm_utama::Image1MouseDown(TObject*, TMouseButton, TShiftState, int, int) 
   winapi::SendMessageA(Handle(), winapi::WM_SYSCOMMAND, 0xF012, 0);
 }
 
-// The top 40 rows are the drag band: they answer as a caption.
+// The top rows are the drag band (40 in the demo's layout): they answer as a caption.
 void Tfrm_utama::WMNCHitTest(TWMNCHitTest& Message) {
   TForm::WMNCHitTest(Message);
-  if (Message.Result == HTCLIENT && Message.YPos < Top + 40) Message.Result = HTCAPTION;
+  if (Message.Result == HTCLIENT && Message.YPos < Top + drag_band_) Message.Result = HTCAPTION;
 }

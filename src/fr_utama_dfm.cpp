@@ -7,6 +7,9 @@ using namespace vcl;
 using Image = TImageDescription<Tfrm_utama>;
 using URLLabel = TURLLabelDescription<Tfrm_utama>;
 
+const int Tfrm_utama::DragBand = 40;
+const bool Tfrm_utama::DragBandScales = false;
+
 const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
     .Form =
         {
@@ -37,22 +40,26 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
                   .Align = alClient,
                   .Transparent = true,
                   .Picture = &res::background_jpg,
+                  .Mask = &res::background_mask_gif,
                   .Cursor = crDefault,
                   .OnMouseDown = &Tfrm_utama::Image1MouseDown},
             Image{.Field = &Tfrm_utama::Image_QRB,
                   .Name = "Image_QRB",
                   .Bounds = {170, 146, 127, 38},
                   .Cursor = crHandPoint,
+                  .AccessibleName = "Instal QRB",
                   .OnClick = &Tfrm_utama::Image_QRBClick},
             Image{.Field = &Tfrm_utama::Image_close,
                   .Name = "Image_close",
                   .Bounds = {170, 200, 127, 38},
                   .Cursor = crHandPoint,
+                  .AccessibleName = "Keluar",
                   .OnClick = &Tfrm_utama::Image_closeClick},
             URLLabel{.Field = &Tfrm_utama::suiURLLabel1,
                      .Name = "suiURLLabel1",
                      .Bounds = {134, 263, 200, 25},
                      .Cursor = crHandPoint,
+                     .AccessibleName = "http://www.example.com/",
                      .Caption = " ",
                      .AutoSize = false,
                      .Transparent = true,
