@@ -317,6 +317,11 @@ void TPicture::LoadMaskFromEmbedded(const TEmbedded& mask) {
   graphic_->SetMask(std::make_unique<TGIFImage>(mask));
 }
 
+bool IsPng(const unsigned char* data, std::size_t size) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return size >= 8 && std::equal(kPng, kPng + 8, data);
+}
+
 std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
   const unsigned char* p = data.Data;
   const auto fail = [&](const char* why) -> std::vector<TIconImage> {
@@ -336,8 +341,7 @@ std::vector<TIconImage> ReadIcon(const TEmbedded& data) {
     const unsigned char* dib = p + offset;
     // Entries this reader does not draw are passed over, not refused: a PNG image (as
     // icon tools store 256 x 256 ones) and images of fewer bits per pixel.
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::equal(kPng, kPng + 8, dib)) continue;
+    if (IsPng(dib, bytes)) continue;
     const int w = int(Le32(dib + 4)), h2 = int(Le32(dib + 8)), bpp = Le16(dib + 14);
     if (Le32(dib) < 40 || w != size || h2 != 2 * size) return fail("image size mismatch");
     if (bpp != 32) continue;

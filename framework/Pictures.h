@@ -97,6 +97,9 @@ class TPicture {
   std::unique_ptr<TGraphic> graphic_;
 };
 
+// Whether data starts with PNG's eight-byte signature.
+bool IsPng(const unsigned char* data, std::size_t size);
+
 // The 32-bit images of an icon group (a .ico file), in file order; PNG images and those
 // of fewer bits per pixel are passed over. Throws EInvalidGraphic on damage.
 std::vector<TIconImage> ReadIcon(const TEmbedded& data);

@@ -6,8 +6,9 @@
 #   windows  the mingw-w64 cross compiler and Debian's source packages (deb-src lines)
 #   wine     32-bit Wine (the i386 architecture)
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root),
-#            ImageMagick (the artwork's shape preview), jpegtran (cutting an artwork
-#            to size), osslsigncode and openssl (signing)
+#            ImageMagick and the DejaVu fonts (the artwork's shape and layout previews),
+#            jpegtran (cutting an artwork to size), osslsigncode and openssl (signing),
+#            libpng (reading a PNG artwork)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
 #            (the picture libraries are built instrumented), ImageMagick and jpegtran
 #            (seed pictures)
@@ -27,10 +28,10 @@ for group in "$@"; do
     windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick libjpeg-turbo-progs osslsigncode
-             openssl" ;;
+             openssl libpng-dev fonts-dejavu-core" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
           need_src=yes ;;
-    test) packages="$packages libgtest-dev libxfixes-dev xvfb xauth xdotool x11-utils
+    test) packages="$packages libgtest-dev libpng-dev libxfixes-dev xvfb xauth xdotool x11-utils
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
              xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco
              mate-settings-daemon-common muffin cinnamon-settings-daemon picom xwayland sway

@@ -1,17 +1,23 @@
 #!/bin/sh
 # Builds a product's medium: one folder and one ISO 9660 image (Rock Ridge and Joliet)
 # holding the launcher for Windows and for Linux, autorun files for both, and the
-# installer. A publisher's installer, pictures and web address are build-time inputs,
-# checked first: a picture that would make a failing launcher is refused.
+# product's files. A publisher's installer or layout and content, pictures and web
+# address are build-time inputs, checked first: an input that would make a failing
+# launcher is refused.
 #
-# Inputs (environment, or make medium VAR=...): INSTALLER, COMPANY, PRODUCT and VERSION
-# (required, unless DEMO=1 builds the demo's medium with its stand-in installer and
-# identity), ARTWORK, NOTICE, ICON, URL, LABEL (the volume label), OUT (the folder, default build-medium), PLATFORMS
-# ("linux windows" by default), OLD_LINUX (where the Linux launcher's Debian 11 root is
-# kept, default build-old-linux).
+# Inputs (environment, or make medium VAR=...): INSTALLER (the demo's layout: the file
+# that becomes Setup\setup qrb.exe), or LAYOUT and CONTENT (the publisher's own window
+# and buttons, and the folder that becomes the medium's root); COMPANY, PRODUCT and
+# VERSION (required, unless DEMO=1 builds the demo's medium with its stand-in installer
+# and identity), ARTWORK (JPEG or PNG), NOTICE, ICON, URL, LABEL (the volume label), OUT
+# (the folder, default build-medium), PLATFORMS ("linux windows" by default), OLD_LINUX
+# (where the Linux launcher's Debian 11 root is kept, default build-old-linux).
 set -eu
+# What the build writes has the same modes whoever builds it.
+umask 022
 top=$(cd "$(dirname "$0")/.." && pwd)
-abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+# printf, not echo: a path keeps its backslashes as typed (dash's echo reads \t, \c).
+abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 artwork=$(abs "${ARTWORK:-$top/res/background.jpg}")
 notice=$(abs "${NOTICE:-$top/res/notice.gif}")
 icon=$(abs "${ICON:-$top/res/MAINICON.ico}")
@@ -42,11 +48,29 @@ mkdir -p "$out"
 # looks finished.
 rm -rf "$root" "$out/medium.iso"
 installer=""
+layout=""
+content=""
+if [ -n "${LAYOUT:-}" ]; then
+  layout=$(abs "$LAYOUT")
+  [ -f "$layout" ] || refuse "LAYOUT '$LAYOUT' is not a file"
+  [ -z "${INSTALLER:-}" ] || refuse "give INSTALLER (for the demo's layout) or LAYOUT with CONTENT, not both: a layout's buttons name their files in CONTENT"
+fi
+if [ -n "${CONTENT:-}" ]; then
+  content=$(abs "$CONTENT")
+  [ -d "$content" ] || refuse "CONTENT '$CONTENT' is not a folder"
+  # The medium carries files and folders: a link may point anywhere on this machine.
+  link=$(find "$content" -type l | head -1)
+  [ -z "$link" ] || refuse "CONTENT holds a symbolic link, '${link#"$content"/}': put the file itself there"
+  for name in SETUP.EXE SETUP.x86_64 autorun autorun.inf SHA256SUMS; do
+    clash=$(find "$content" -mindepth 1 -maxdepth 1 -iname "$name" | head -1)
+    [ -z "$clash" ] || refuse "CONTENT holds '${clash#"$content"/}', a name the medium's own $name takes (on Windows names are one in either case)"
+  done
+fi
 if [ -n "${INSTALLER:-}" ]; then
   installer=$(abs "$INSTALLER")
   [ -f "$installer" ] || refuse "INSTALLER '$INSTALLER' is not a file"
-elif [ "${DEMO:-}" != 1 ]; then
-  refuse "no INSTALLER: a product's medium needs its installer (make medium INSTALLER=path/to/setup.exe ...); make medium DEMO=1 builds the demo's medium with a stand-in"
+elif [ -z "$layout" ] && [ "${DEMO:-}" != 1 ]; then
+  refuse "no INSTALLER: a product's medium needs its installer (make medium INSTALLER=path/to/setup.exe ...), or a LAYOUT whose buttons start what CONTENT holds; make medium DEMO=1 builds the demo's medium with a stand-in"
 fi
 # Signing SETUP.EXE (Authenticode): a PEM certificate and key (SIGN_CERT, SIGN_KEY), or a
 # PKCS#12 file (SIGN_PKCS12); SIGN_PASSWORD if the key has one; SIGN_TIMESTAMP an RFC 3161
@@ -77,44 +101,80 @@ fi
 
 # The same commit and inputs give the same bytes, from any folder at any time: every
 # date (the image's, the signature's) is SOURCE_DATE_EPOCH, by default the commit's own
-# time (else the newest input's); xorriso reads it too.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null ||
-    stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} | sort -n | tail -1)
+# time; xorriso reads it too. The build says which date it used and where it came from.
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  date_source="SOURCE_DATE_EPOCH as given"
+elif SOURCE_DATE_EPOCH=$(git -c safe.directory="$top" -C "$top" log -1 --format=%ct 2>/dev/null) &&
+  [ -n "$SOURCE_DATE_EPOCH" ]; then
+  date_source="the commit's time"
+else
+  # Not a git checkout (an unpacked source archive): the newest input's time, said
+  # aloud, since another copy of the same sources may give another date.
+  SOURCE_DATE_EPOCH=$(stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} \
+    ${layout:+"$layout"} | sort -n | tail -1)
+  date_source="the newest input's time: no git commit to read here; set SOURCE_DATE_EPOCH for the same bytes elsewhere"
 fi
 export SOURCE_DATE_EPOCH
+echo "medium: every date is $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') ($date_source)"
 
-echo "medium: checking the pictures and the web address"
-rm -f "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/artwork.jpg" "$out/icon.ico"
-# The check also gives the web address as the launcher carries it (ASCII).
-# The launchers carry the icon's six images alone, whatever else the file holds.
+echo "medium: checking the inputs"
+made=$out/made
+rm -rf "$made" "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/layout-preview.png"
+mkdir -p "$made"
+# The check also gives the web address as the launcher carries it (ASCII), and writes
+# what the launchers are built from into $made: the icon's six images alone, for a PNG
+# artwork its colours and exact holes, for a layout the window's description.
 url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
-  --label "$label" --icon-out "$out/icon.ico" "$artwork" "$notice" "$icon" "$url" \
-  "$out/artwork-shape.ppm")
-icon=$out/icon.ico
+  --label "$label" --icon-out "$made/icon.ico" --out "$made" \
+  ${layout:+--layout "$layout"} ${content:+--content "$content"} \
+  "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
+icon=$made/icon.ico
 if [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
   echo "medium: the shape preview: $out/artwork-shape.png" >&2
 fi
-# An artwork larger than the designed picture (467 x 295; the window shows 466 x 293)
-# is cut to it losslessly: the launcher then carries and decodes no more than it shows.
-size=$(identify -format '%w %h' "$artwork[0]")
-if [ "${size% *}" -gt 467 ] || [ "${size#* }" -gt 295 ]; then
-  jpegtran -crop 467x295+0+0 -copy none -outfile "$out/artwork.jpg" "$artwork"
-  artwork=$out/artwork.jpg
+mask=""
+if [ -f "$made/artwork-mask.gif" ]; then
+  # A PNG artwork: its colours as a JPEG, its holes exactly as a GIF mask.
+  artwork=$made/artwork.jpg
+  mask=$made/artwork-mask.gif
+elif [ -f "$made/artwork-cut" ]; then
+  # A JPEG larger than its designed picture is cut to it losslessly: the launcher then
+  # carries and decodes no more than it shows.
+  jpegtran -crop "$(cat "$made/artwork-cut")+0+0" -copy none -outfile "$made/artwork.jpg" "$artwork"
+  artwork=$made/artwork.jpg
+fi
+description=""
+if [ -n "$layout" ]; then
+  description=$made/layout.cpp
+  # The preview: each button's name written inside its outline (the names come from a
+  # file, line by line, and reach ImageMagick as arguments: no shell reads them).
+  set -- "$made/layout-preview.ppm" -font DejaVu-Sans -pointsize 13 -fill '#FFE000' \
+    -stroke '#000000' -strokewidth 3
+  while IFS=' ' read -r x y name; do
+    set -- "$@" -annotate "+$x+$((y + 13))" "$name"
+  done < "$made/layout-labels.txt"
+  set -- "$@" -stroke none
+  while IFS=' ' read -r x y name; do
+    set -- "$@" -annotate "+$x+$((y + 13))" "$name"
+  done < "$made/layout-labels.txt"
+  convert "$@" "$out/layout-preview.png"
+  echo "medium: the layout preview: $out/layout-preview.png" >&2
 fi
 
 # Runs a build command with the publisher's inputs as CMake settings.
 with_inputs() {
-  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
+  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_ARTWORK_MASK=$mask" "-DSETUP_LAYOUT=$description" \
+    "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
     "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
 }
-mkdir -p "$root/Setup"
+mkdir -p "$root"
+[ -z "$content" ] || cp -R "$content/." "$root/"
 for p in $platforms; do
   case $p in
     linux)
       echo "medium: building the launcher for Linux (in a Debian 11 root, for old systems)"
-      ARTWORK=$artwork NOTICE=$notice ICON=$icon URL=$url \
+      ARTWORK=$artwork MASK=$mask DESCRIPTION=$description NOTICE=$notice ICON=$icon URL=$url \
         "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64"
       cat > "$root/autorun" <<'SH'
 #!/bin/sh
@@ -153,14 +213,22 @@ SH
   esac
 done
 
-if [ -n "$installer" ]; then
-  cp "$installer" "$root/Setup/setup qrb.exe"
-elif [ -f "$out/build-windows/stand_in_installer.exe" ]; then
-  cp "$out/build-windows/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
-else
-  printf '#!/bin/sh\necho "the stand-in installer ran in $(pwd)"\n' > "$root/Setup/setup qrb.exe"
+if [ -z "$layout" ]; then
+  mkdir -p "$root/Setup"
+  if [ -n "$installer" ]; then
+    cp "$installer" "$root/Setup/setup qrb.exe"
+  elif [ -f "$out/build-windows/stand_in_installer.exe" ]; then
+    cp "$out/build-windows/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
+  else
+    printf '#!/bin/sh\necho "the stand-in installer ran in $(pwd)"\n' > "$root/Setup/setup qrb.exe"
+  fi
+  chmod 755 "$root/Setup/setup qrb.exe"
 fi
-chmod 755 "$root/Setup/setup qrb.exe"
+# Modes fixed whoever builds and whatever the umask: folders and what may be run
+# rwxr-xr-x, every other file rw-r--r--. The image's owner and group are 0.
+find "$root" -type d -exec chmod 755 {} +
+find "$root" -type f -perm /111 -exec chmod 755 {} +
+find "$root" -type f ! -perm /111 -exec chmod 644 {} +
 
 # A list of every file's SHA-256 at the root: anyone can check a copy of the medium
 # with `sha256sum -c SHA256SUMS` there.
@@ -170,7 +238,7 @@ chmod 755 "$root/Setup/setup qrb.exe"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.
-if ! xorriso -as mkisofs -quiet -R -J -V "$label" -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
+if ! xorriso -as mkisofs -quiet -R -uid 0 -gid 0 -J -V "$label" -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
   cat "$out/xorriso.log" >&2
   rm -f "$out/medium.iso" "$out/xorriso.log"
   refuse "xorriso could not make the image"

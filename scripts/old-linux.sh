@@ -5,7 +5,8 @@
 # is made once per folder with debootstrap, from the Debian mirror this machine's apt
 # uses (DEBIAN_MIRROR to choose another); later builds reuse it and its build tree.
 #
-# Usage: ARTWORK=... NOTICE=... ICON=... URL=... scripts/old-linux.sh FOLDER OUTPUT
+# Usage: ARTWORK=... [MASK=...] [DESCRIPTION=...] NOTICE=... ICON=... URL=...
+#          scripts/old-linux.sh FOLDER OUTPUT
 # The pictures are copied into the root under fixed names, the address goes to CMake
 # as one argument (no shell reads it), and the launcher, stripped, is written to
 # OUTPUT. Needs root (or sudo) for debootstrap and chroot.
@@ -64,17 +65,26 @@ done
   $as_root cp "$staging/$f" "$root/src/$f"
 done
 rm -rf "$staging"
-for input in ARTWORK NOTICE ICON; do
-  eval "file=\${$input}"
+# The layout's description is a C++ source, and CMake compiles it by its name.
+for input in ARTWORK MASK DESCRIPTION NOTICE ICON; do
+  eval "file=\${$input:-}"
+  name=$input
+  [ "$input" = DESCRIPTION ] && name=layout.cpp
+  if [ -z "$file" ]; then  # none given (a JPEG artwork has no mask, the demo no layout)
+    $as_root rm -f "$root/inputs/$name"
+    continue
+  fi
   # Copied only when it changed, so an unchanged input is not embedded again.
-  cmp -s "$file" "$root/inputs/$input" || $as_root cp "$file" "$root/inputs/$input"
+  cmp -s "$file" "$root/inputs/$name" || $as_root cp "$file" "$root/inputs/$name"
 done
+inside() { [ -f "$root/inputs/$1" ] && echo "/inputs/$1" || true; }
 in_root() {
   $as_root chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C \
     SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}" "$@"
 }
 in_root cmake -S /src -B /build -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
-  -DSETUP_ARTWORK=/inputs/ARTWORK -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
+  -DSETUP_ARTWORK=/inputs/ARTWORK "-DSETUP_ARTWORK_MASK=$(inside MASK)" \
+  "-DSETUP_LAYOUT=$(inside layout.cpp)" -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
   "-DSETUP_URL=$URL" >/dev/null
 in_root cmake --build /build --target SETUP -j"$(nproc)" >/dev/null
 in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP

@@ -1,43 +1,58 @@
 // Checks what a publisher brings for a medium before it is compiled into a launcher:
 // a picture of theirs must never make a launcher that fails in front of customers.
 // Refusals (exit 1) name the file and say what to change; warnings (exit 0) say what
-// the customer will see. The artwork's shape (its see-through pixels) is written as a
-// PPM preview when asked for. When nothing is refused, the web address as the launcher
-// will carry it (ASCII) is printed on standard output.
+// the customer will see. When nothing is refused, the web address as the launcher will
+// carry it (ASCII) is printed on standard output.
+//
 // Usage: medium_check [--company C] [--product P] [--version V] [--label L]
-//                     [--icon-out SIX.ico] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
+//                     [--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR]
+//                     [--out DIR] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
+//
+// ARTWORK is a JPEG, or a PNG whose pixels with alpha below half are exact holes. The
+// artwork's shape (what the window shows, holes as a checkerboard) is written as a PPM
+// preview when asked for and worth a look. With --out, what the launchers are built
+// from goes to DIR:
+//   artwork.jpg, artwork-mask.gif  a PNG artwork: its colours, and its holes exactly
+//   artwork-cut                    a JPEG larger than its picture: the size to cut, WxH
+//   layout.cpp                     the launcher window's description, from the layout
+//   layout-preview.ppm, layout-labels.txt  the layout drawn over the artwork, and the
+//                                  buttons' names with where to write them
+#include <gif_lib.h>
+#include <png.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+// After <cstdio>: libjpeg's header uses FILE and size_t without including their headers.
+#include <jpeglib.h>
+
 #include "Pictures.h"
+#include "Publisher.h"
 #include "Text.h"
 
 namespace {
 
-// The launcher window's client size, which the artwork must cover.
-constexpr int kWidth = 466, kHeight = 293;
-// The designed picture: a column and two rows more than the window, which clips them.
-// A larger artwork is cut to this size when the medium is built.
-constexpr int kPictureWidth = 467, kPictureHeight = 295;
-// The colour key: pixels of exactly this colour are see-through.
-constexpr vcl::TColor kKey = 0xFF00FF;
+using publisher::kKey;
+
 // The six images of the icon group.
 const std::vector<int> kIconSizes = {72, 64, 48, 32, 24, 16};
 
-int refusals = 0;
+publisher::Report report;
 
 void Refuse(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "medium: refused: %s: %s\n", file.c_str(), what.c_str());
-  ++refusals;
+  report.Refuse(file, what);
 }
 
 void Warn(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "medium: warning: %s: %s\n", file.c_str(), what.c_str());
+  report.Warn(file, what);
 }
 
 // "1 pixel is", "2 pixels are".
@@ -53,6 +68,16 @@ bool Read(const std::string& file, std::vector<unsigned char>& bytes) {
   }
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
+}
+
+// Writes a file whole; a full disk or a folder that cannot be written is a refusal,
+// never a medium built from half a file.
+void WriteFile(const std::string& file, const std::string& bytes) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int e = errno;
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) Refuse(file, std::string("cannot be written (") + std::strerror(f ? errno : e) + ")");
 }
 
 // Near the key: what JPEG compression makes of it around keyed areas.
@@ -80,49 +105,81 @@ int JpegComponents(const std::vector<unsigned char>& b) {
   return 0;
 }
 
-void CheckArtwork(const std::string& file, const std::string& preview) {
-  std::vector<unsigned char> bytes;
-  if (!Read(file, bytes)) return;
+// What the launcher window will show of the artwork: its pixels over the window, and
+// which of them are see-through.
+struct Shown {
+  int width = 0, height = 0;
+  std::vector<vcl::TColor> pixels;
+  std::vector<bool> holes;
+  vcl::TColor At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+  bool Hole(int x, int y) const { return holes[std::size_t(y) * width + x]; }
+};
+
+// The window the artwork must cover, and the picture it is designed as (the demo's is
+// a column and two rows larger than its window; a layout's is its window).
+struct Frame {
+  int width, height, picture_width, picture_height;
+};
+
+std::string Times(int w, int h) {
+  return std::to_string(w) + " x " + std::to_string(h);
+}
+
+bool TooSmall(const std::string& file, int w, int h, const Frame& f) {
+  if (w >= f.width && h >= f.height) return false;
+  Refuse(file, "the artwork is " + Times(w, h) + ", smaller than the window (" +
+                   Times(f.width, f.height) +
+                   "): the rest would be see-through holes; make it at least that size");
+  return true;
+}
+
+void WarnLarger(const std::string& file, int w, int h, const Frame& f, const char* how) {
+  Warn(file, "the artwork is " + Times(w, h) + ", larger than the window (" +
+                 Times(f.width, f.height) + "): the medium carries its top-left " +
+                 Times(f.picture_width, f.picture_height) + ", " + how +
+                 "; the shape preview shows what the window will show");
+}
+
+std::optional<Shown> CheckJpegArtwork(const std::string& file,
+                                      const std::vector<unsigned char>& bytes, const Frame& f,
+                                      const std::string& out, bool& show) {
   if (JpegComponents(bytes) == 4) {
     Refuse(file,
            "the artwork is in CMYK: the launcher draws RGB; save it again in RGB (or "
            "greyscale)");
-    return;
+    return std::nullopt;
   }
   try {
     vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
     const vcl::TBitmap& b = art.Bitmap();  // the whole picture, as the launcher will draw it
-    if (b.Width < kWidth || b.Height < kHeight) {
-      Refuse(file, "the artwork is " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
-                       ", smaller than the window (" + std::to_string(kWidth) + " x " +
-                       std::to_string(kHeight) +
-                       "): the rest would be see-through holes; make it at least that size");
-      return;
-    }
-    bool show = false;
-    if (b.Width > kPictureWidth || b.Height > kPictureHeight) {
-      Warn(file, "the artwork is " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
-                     ", larger than the window (" + std::to_string(kWidth) + " x " +
-                     std::to_string(kHeight) + "): the medium carries its top-left " +
-                     std::to_string(kPictureWidth) + " x " + std::to_string(kPictureHeight) +
-                     ", cut out without compressing it again; the shape preview shows what the "
-                     "window will show");
+    if (TooSmall(file, b.Width, b.Height, f)) return std::nullopt;
+    if (b.Width > f.picture_width || b.Height > f.picture_height) {
+      WarnLarger(file, b.Width, b.Height, f, "cut out without compressing it again");
+      if (!out.empty())
+        WriteFile(out + "/artwork-cut",
+                  std::to_string(f.picture_width) + "x" + std::to_string(f.picture_height));
       show = true;
     }
+    Shown s{f.width, f.height, {}, {}};
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        s.pixels.push_back(b.At(x, y));
+        s.holes.push_back(b.At(x, y) == kKey);
+      }
     // See-through pixels: exactly the key colour. Those with no see-through neighbour
     // are specks, what JPEG makes of a keyed area that it does not keep flat.
     long keyed = 0, specks = 0, near = 0;
     const auto keyed_at = [&](int x, int y) {
-      return x >= 0 && y >= 0 && x < kWidth && y < kHeight && b.At(x, y) == kKey;
+      return x >= 0 && y >= 0 && x < s.width && y < s.height && s.Hole(x, y);
     };
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        if (b.At(x, y) == kKey) {
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        if (s.Hole(x, y)) {
           ++keyed;
           specks += !keyed_at(x - 1, y) && !keyed_at(x + 1, y) && !keyed_at(x, y - 1) &&
                     !keyed_at(x, y + 1);
         } else {
-          near += NearKey(b.At(x, y));
+          near += NearKey(s.At(x, y));
         }
       }
     if (keyed) {
@@ -144,26 +201,226 @@ void CheckArtwork(const std::string& file, const std::string& preview) {
                      " nearly the key colour but not it: they show as fuchsia, not as "
                      "holes. JPEG does not keep a colour exactly (a flat 255, 0, 255 area "
                      "saved even at the highest quality may decode as 255, 0, 254); make "
-                     "see-through areas with care and check the shape preview");
+                     "see-through areas with care, or give the artwork as a PNG with "
+                     "transparency, whose holes are exact");
       show = true;
     }
-    if (show && !preview.empty()) {
-      // What the window will show: see-through pixels as a grey checkerboard, as image
-      // editors show them.
-      std::ofstream out(preview, std::ios::binary);
-      out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-          vcl::TColor c = b.At(x, y);
-          if (c == kKey) c = ((x / 8 + y / 8) % 2) ? 0xCCCCCC : 0x999999;
-          const char px[3] = {char((c >> 16) & 0xFF), char((c >> 8) & 0xFF), char(c & 0xFF)};
-          out.write(px, 3);
-        }
-    }
+    return s;
   } catch (const vcl::EInvalidGraphic& e) {
     Refuse(file, std::string("libjpeg cannot fully decode the artwork (") + e.what() +
                      "): the launcher would show nothing; save it again as an RGB JPEG");
+    return std::nullopt;
   }
+}
+
+// The colours of a PNG artwork as a JPEG at high quality without chroma subsampling.
+// Under a hole each pixel takes the colour of the last shown pixel to its left (or
+// above), so no edge of a hole rings into the pixels beside it.
+std::string ColoursJpeg(const Shown& s) {
+  std::vector<unsigned char> rgb(std::size_t(s.width) * s.height * 3);
+  for (int y = 0; y < s.height; ++y) {
+    vcl::TColor fill = y ? 0 : 0x808080;
+    for (int x = 0; x < s.width; ++x) {
+      const std::size_t at = std::size_t(y) * s.width + x;
+      vcl::TColor c = s.pixels[at];
+      if (s.holes[at]) {
+        c = x ? fill
+              : (y ? (rgb[at * 3 - s.width * 3] << 16 | rgb[at * 3 - s.width * 3 + 1] << 8 |
+                      rgb[at * 3 - s.width * 3 + 2])
+                   : fill);
+      }
+      fill = c;
+      rgb[at * 3] = (c >> 16) & 0xFF;
+      rgb[at * 3 + 1] = (c >> 8) & 0xFF;
+      rgb[at * 3 + 2] = c & 0xFF;
+    }
+  }
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(s.width);
+  cinfo.image_height = JDIMENSION(s.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  for (int c = 0; c < 3; ++c)
+    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = &rgb[std::size_t(cinfo.next_scanline) * s.width * 3];
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+int GifToString(GifFileType* gif, const GifByteType* bytes, int n) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+  return n;
+}
+
+// The holes as a two-colour GIF89a whose entry 1, transparent, marks each hole.
+std::string MaskGif(const Shown& s) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifToString, &error);
+  if (!gif) return "";
+  EGifSetGifVersion(gif, true);
+  GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  bool ok = map && EGifPutScreenDesc(gif, s.width, s.height, 1, 0, map) == GIF_OK;
+  GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, 1};
+  GifByteType extension[4];
+  EGifGCBToExtension(&gcb, extension);
+  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, 0, 0, s.width, s.height, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(std::size_t(s.width));
+  for (int y = 0; ok && y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) row[std::size_t(x)] = s.Hole(x, y) ? 1 : 0;
+    ok = EGifPutLine(gif, row.data(), s.width) == GIF_OK;
+  }
+  if (map) GifFreeMapObject(map);
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  return ok ? out : "";
+}
+
+std::optional<Shown> CheckPngArtwork(const std::string& file,
+                                     const std::vector<unsigned char>& bytes, const Frame& f,
+                                     const std::string& out) {
+  // The header's bit depth and colour type, at fixed places after the signature.
+  if (bytes.size() < 33 || std::memcmp(&bytes[12], "IHDR", 4) != 0) {
+    Refuse(file, "the PNG has no header; save it again as a PNG");
+    return std::nullopt;
+  }
+  const int depth = bytes[24], type = bytes[25];
+  if (depth != 8 || (type != 2 && type != 6)) {
+    Refuse(file, "the PNG artwork is " +
+                     std::string(type == 3   ? "a palette picture"
+                                 : type == 0 ? "greyscale"
+                                 : type == 4 ? "greyscale with alpha"
+                                 : type == 6 ? "RGBA"
+                                             : "RGB") +
+                     " at " + std::to_string(depth) +
+                     " bits; save it as RGB or RGBA with 8 bits per channel");
+    return std::nullopt;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    Refuse(file, std::string("libpng cannot read the artwork (") + image.message + ")");
+    return std::nullopt;
+  }
+  const int w = int(image.width), h = int(image.height);
+  if (TooSmall(file, w, h, f) || std::int64_t(w) * h > 16 * 1024 * 1024) {
+    if (std::int64_t(w) * h > 16 * 1024 * 1024)
+      Refuse(file, "the artwork is " + Times(w, h) + "; at most 16 M pixels are read");
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    Refuse(file, std::string("libpng cannot fully decode the artwork (") + image.message +
+                     "): save it again as a PNG");
+    return std::nullopt;
+  }
+  if (w > f.width || h > f.height)
+    WarnLarger(file, w, h, f, "its colours and holes as they stand there");
+  Shown s{f.width, f.height, {}, {}};
+  long holes = 0;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const unsigned char* p = &rgba[(std::size_t(y) * w + x) * 4];
+      s.pixels.push_back(vcl::TColor(p[0]) << 16 | vcl::TColor(p[1]) << 8 | p[2]);
+      s.holes.push_back(p[3] < 128);
+      holes += p[3] < 128;
+    }
+  if (holes)
+    report.Note(file, Pixels(holes) +
+                          " see-through (alpha below half): exact holes, where clicks reach "
+                          "what lies beneath; every other pixel shows");
+  if (!out.empty()) {
+    const std::string mask = MaskGif(s);
+    if (mask.empty()) Refuse(file, "giflib could not write the artwork's mask");
+    WriteFile(out + "/artwork.jpg", ColoursJpeg(s));
+    WriteFile(out + "/artwork-mask.gif", mask);
+  }
+  return s;
+}
+
+std::optional<Shown> CheckArtwork(const std::string& file, const Frame& f, const std::string& out,
+                                  bool& show) {
+  std::vector<unsigned char> bytes;
+  if (!Read(file, bytes)) return std::nullopt;
+  if (vcl::IsPng(bytes.data(), bytes.size())) {
+    show = true;
+    return CheckPngArtwork(file, bytes, f, out);
+  }
+  return CheckJpegArtwork(file, bytes, f, out, show);
+}
+
+vcl::TColor Checker(int x, int y) {
+  return ((x / 8 + y / 8) % 2) ? 0xCCCCCC : 0x999999;
+}
+
+std::string Ppm(int w, int h, const std::vector<vcl::TColor>& px) {
+  std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (vcl::TColor c : px) {
+    out += char((c >> 16) & 0xFF);
+    out += char((c >> 8) & 0xFF);
+    out += char(c & 0xFF);
+  }
+  return out;
+}
+
+// What the window will show: see-through pixels as a grey checkerboard, as image
+// editors show them.
+std::vector<vcl::TColor> ShapePixels(const Shown& s) {
+  std::vector<vcl::TColor> px;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) px.push_back(s.Hole(x, y) ? Checker(x, y) : s.At(x, y));
+  return px;
+}
+
+vcl::TColor Blend(vcl::TColor a, vcl::TColor b) {
+  return ((a >> 1) & 0x7F7F7F) + ((b >> 1) & 0x7F7F7F);
+}
+
+// The layout over the artwork: the drag band shaded blue, each button outlined in
+// yellow on black, and its name to be written inside it (layout-labels.txt: "X Y NAME"
+// a line, the name escaped as ImageMagick's -annotate reads text).
+void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const std::string& out) {
+  std::vector<vcl::TColor> px = ShapePixels(s);
+  for (int y = 0; y < std::min(layout.band, s.height); ++y)
+    for (int x = 0; x < s.width; ++x)
+      px[std::size_t(y) * s.width + x] = Blend(px[std::size_t(y) * s.width + x], 0x2050C0);
+  std::string labels;
+  for (const publisher::HotSpot& h : layout.hot_spots) {
+    const vcl::TRect& r = h.place;
+    for (int y = r.Top; y < r.Top + r.Height; ++y)
+      for (int x = r.Left; x < r.Left + r.Width; ++x) {
+        const int edge =
+            std::min({x - r.Left, r.Left + r.Width - 1 - x, y - r.Top, r.Top + r.Height - 1 - y});
+        if (edge < 3) px[std::size_t(y) * s.width + x] = edge == 1 ? 0xFFE000 : 0x000000;
+      }
+    std::string name;
+    for (char c : h.name) {
+      if (c == '%' || c == '\\') name += c;
+      name += c;
+    }
+    labels += std::to_string(r.Left + 5) + " " + std::to_string(r.Top + 5) + " " + name + "\n";
+  }
+  WriteFile(out + "/layout-preview.ppm", Ppm(s.width, s.height, px));
+  WriteFile(out + "/layout-labels.txt", labels);
 }
 
 void CheckNotice(const std::string& file) {
@@ -212,7 +469,8 @@ void CheckIcon(const std::string& file, const std::string& six_out) {
     for (int want : kIconSizes)
       for (std::size_t e = 6; e < 6 + 16 * le(4, 2); e += 16) {
         const std::size_t dib = le(e + 12, 4);
-        if ((bytes[e] ? bytes[e] : 256) == want && bytes[dib] != 0x89 && le(dib + 14, 2) == 32) {
+        if ((bytes[e] ? bytes[e] : 256) == want && !vcl::IsPng(&bytes[dib], bytes.size() - dib) &&
+            le(dib + 14, 2) == 32) {
           chosen.push_back(e);
           break;
         }
@@ -229,156 +487,10 @@ void CheckIcon(const std::string& file, const std::string& six_out) {
       data.append(reinterpret_cast<const char*>(&bytes[le(e + 12, 4)]), size);
       offset += size;
     }
-    std::ofstream(six_out, std::ios::binary) << out << data;
+    WriteFile(six_out, out + data);
   } catch (const vcl::EInvalidGraphic& e) {
     Refuse(file, std::string("the icon cannot be read (") + e.what() + ")");
   }
-}
-
-// The longest address the launcher carries. Windows' shell takes 2083 characters;
-// Wine's overflows a fixed buffer a little under 1000 (its ShellExecute, in the
-// launcher's own process, was seen to jump to the address's letters at 1000), so the
-// launcher stays well below both.
-constexpr std::size_t kMaxUrl = 900;
-
-// The Punycode form (RFC 3492) of one label of a host name, without its "xn--".
-std::string Punycode(const std::u32string& label) {
-  constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
-  const auto digit = [](std::uint32_t d) { return char(d < 26 ? 'a' + d : '0' + (d - 26)); };
-  const auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
-    delta = first ? delta / kDamp : delta / 2;
-    delta += delta / points;
-    std::uint32_t k = 0;
-    for (; delta > ((kBase - kTMin) * kTMax) / 2; k += kBase) delta /= kBase - kTMin;
-    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
-  };
-  std::string out;
-  for (char32_t c : label)
-    if (c < 0x80) out += char(c);
-  const std::uint32_t basic = std::uint32_t(out.size());
-  if (basic) out += '-';
-  std::uint32_t n = 0x80, delta = 0, bias = 72, handled = basic;
-  while (handled < label.size()) {
-    std::uint32_t m = 0x10FFFF;
-    for (char32_t c : label)
-      if (c >= n && c < m) m = c;
-    delta += (m - n) * (handled + 1);
-    n = m;
-    for (char32_t c : label) {
-      if (c < n) ++delta;
-      if (c != n) continue;
-      std::uint32_t q = delta;
-      for (std::uint32_t k = kBase;; k += kBase) {
-        const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
-        if (q < t) break;
-        out += digit(t + (q - t) % (kBase - t));
-        q = (q - t) / (kBase - t);
-      }
-      out += digit(q);
-      bias = adapt(delta, handled + 1, handled == basic);
-      delta = 0;
-      ++handled;
-    }
-    ++delta;
-    ++n;
-  }
-  return out;
-}
-
-// The address as the launcher will carry it: ASCII only, as browsers send it. The
-// scheme and host must be there and plain; everything after the host that is not a
-// URL character (a space, quotes, non-ASCII letters as their UTF-8 bytes) is
-// percent-encoded. Refuses, saying why, what cannot be carried; returns "" then.
-std::string CheckUrl(const std::string& url) {
-  const std::string shown = url.size() > 120 ? url.substr(0, 120) + "..." : url;
-  const auto refuse = [&](const std::string& why) {
-    Refuse("URL '" + shown + "'", why);
-    return std::string();
-  };
-  const std::u32string chars = vcl::DecodeUtf8(url);
-  if (vcl::EncodeUtf8(chars) != url) return refuse("it is not UTF-8 text");
-  for (char32_t c : chars)
-    if (c < 0x20 || c == 0x7F) return refuse("it holds a control character");
-  std::string lower = url.substr(0, std::min<std::size_t>(url.size(), 8));
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  std::string out;
-  std::size_t at = 0;
-  if (lower.rfind("http://", 0) == 0) {
-    out = "http://", at = 7;
-  } else if (lower.rfind("https://", 0) == 0) {
-    out = "https://", at = 8;
-  } else {
-    return refuse(
-        "not an absolute http or https address (like http://www.example.com/); "
-        "the web address must be one");
-  }
-  const std::size_t host_end = std::min(url.find_first_of("/?#", at), url.size());
-  const std::string authority = url.substr(at, host_end - at);
-  const std::size_t colon = authority.rfind(':');
-  const std::string host = authority.substr(0, colon);
-  const std::string port = colon == std::string::npos ? "" : authority.substr(colon + 1);
-  if (host.empty()) return refuse("it names no host (like http://www.example.com/)");
-  if (colon != std::string::npos &&
-      (port.empty() || port.size() > 5 ||
-       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-       std::stoi(port) == 0 || std::stoi(port) > 65535))
-    return refuse("its port '" + port + "' is not a number from 1 to 65535");
-  const bool ascii_host = std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-';
-  });
-  if (!ascii_host) {
-    // Each label that is not ASCII in its Punycode form, for the publisher to check.
-    std::string ascii;
-    std::u32string label;
-    const std::u32string host_chars = vcl::DecodeUtf8(host) + U".";
-    for (char32_t c : host_chars) {
-      if (c != U'.') {
-        label += vcl::LowerCase(c);
-        continue;
-      }
-      const bool plain =
-          std::all_of(label.begin(), label.end(), [](char32_t l) { return l < 0x80; });
-      ascii += plain ? vcl::EncodeUtf8(label) : "xn--" + Punycode(label);
-      ascii += '.';
-      label.clear();
-    }
-    ascii.pop_back();
-    const bool letters = std::all_of(ascii.begin(), ascii.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-             c == '.' || c == '-';
-    });
-    if (!letters) return refuse("its host name holds characters no host name has");
-    return refuse("its host name is not ASCII; give it in its ASCII (Punycode) form, " + out +
-                  ascii + (port.empty() ? "" : ":" + port) + url.substr(host_end) +
-                  " after checking it is the name you mean");
-  }
-  out += authority;
-  // What may stand after the host as it is: RFC 3986's unreserved and reserved
-  // characters, and a percent sign that starts an escape.
-  const std::string allowed =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
-  const auto hex = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  };
-  for (std::size_t i = host_end; i < url.size(); ++i) {
-    const char c = url[i];
-    if (allowed.find(c) != std::string::npos ||
-        (c == '%' && i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2]))) {
-      out += c;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", unsigned(static_cast<unsigned char>(c)));
-      out += escape;
-    }
-  }
-  if (out.size() > kMaxUrl)
-    return refuse("it is " + std::to_string(out.size()) +
-                  " characters long as the launcher carries it; the most it can be is " +
-                  std::to_string(kMaxUrl));
-  if (out != url) std::fprintf(stderr, "medium: note: URL: carried as %s\n", out.c_str());
-  return out;
 }
 
 // A text of the version resource (company, product): what Windows shows in the file's
@@ -437,9 +549,9 @@ void CheckLabel(const std::string& label) {
 
 int main(int argc, char** argv) {
   // Options first: the publisher's identity and the volume label, each checked when
-  // given.
+  // given, the layout and where the made files go.
   int first = 1;
-  std::string icon_out;
+  std::string icon_out, layout_file, content, out;
   for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
     const std::string option = argv[first], value = argv[first + 1];
     if (option == "--company")
@@ -452,6 +564,12 @@ int main(int argc, char** argv) {
       CheckLabel(value);
     else if (option == "--icon-out")
       icon_out = value;
+    else if (option == "--layout")
+      layout_file = value;
+    else if (option == "--content")
+      content = value;
+    else if (option == "--out")
+      out = value;
     else
       break;
   }
@@ -459,15 +577,34 @@ int main(int argc, char** argv) {
   if (left != 4 && left != 5) {
     std::fprintf(stderr,
                  "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
-                 "[--icon-out SIX.ico] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
+                 "[--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR] [--out DIR] "
+                 "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
   char** a = argv + first;
-  CheckArtwork(a[0], left == 5 ? a[4] : "");
+  Frame frame{publisher::kDemoWidth, publisher::kDemoHeight, publisher::kDemoPictureWidth,
+              publisher::kDemoPictureHeight};
+  std::optional<publisher::Layout> layout;
+  if (!layout_file.empty()) {
+    std::vector<unsigned char> text;
+    if (Read(layout_file, text))
+      layout = publisher::ReadLayout(layout_file, std::string(text.begin(), text.end()), content,
+                                     report);
+    if (layout) frame = {layout->width, layout->height, layout->width, layout->height};
+  }
+  bool show = false;
+  const std::optional<Shown> shown = CheckArtwork(a[0], frame, out, show);
   CheckNotice(a[1]);
   CheckIcon(a[2], icon_out);
-  const std::string url = CheckUrl(a[3]);
-  if (refusals) return 1;
+  const std::string url = publisher::CheckUrl(a[3], report);
+  if (report.Refusals()) return 1;
+  if (shown && show && left == 5)
+    WriteFile(a[4], Ppm(shown->width, shown->height, ShapePixels(*shown)));
+  if (layout && shown && !out.empty()) {
+    WriteFile(out + "/layout.cpp", publisher::DescriptionSource(*layout, layout_file));
+    WriteLayoutPreview(*shown, *layout, out);
+  }
+  if (report.Refusals()) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with
-  return 0;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

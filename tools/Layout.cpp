@@ -1,0 +1,506 @@
+// A publisher's layout: read from INI, checked rule by rule, and turned into the
+// launcher window's description.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Publisher.h"
+#include "Text.h"
+
+namespace publisher {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return s;
+}
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && Blank(s[a])) ++a;
+  while (b > a && Blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// A comment starts at ; or # at the start of a line or after a blank, so an address's
+// fragment (https://example.org/#top) and a name like "C#" keep theirs.
+std::string StripComment(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if ((line[i] == ';' || line[i] == '#') && (i == 0 || Blank(line[i - 1])))
+      return line.substr(0, i);
+  return line;
+}
+
+// A whole number of at most six digits, nothing else.
+std::optional<int> Number(const std::string& s) {
+  const std::string t = Trim(s);
+  if (t.empty() || t.size() > 6 ||
+      !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoi(t);
+}
+
+// "W x H": two numbers with an x between them.
+std::optional<std::pair<int, int>> Size(const std::string& s) {
+  const std::size_t x = Lower(s).find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const auto w = Number(s.substr(0, x)), h = Number(s.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
+}
+
+bool Overlap(const vcl::TRect& a, const vcl::TRect& b) {
+  return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+         b.Top < a.Top + a.Height;
+}
+
+std::string Describe(const vcl::TRect& r) {
+  return std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Width) +
+         " x " + std::to_string(r.Height);
+}
+
+struct Entry {
+  std::string value;
+  int line = 0;
+};
+
+struct Section {
+  std::string id;  // "" for [window]
+  int line = 0;
+  std::map<std::string, Entry> keys;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& file, const std::string& content, Report& report)
+      : file_(file), content_(content), report_(report) {}
+
+  std::optional<Layout> Read(const std::string& text);
+
+ private:
+  void Refuse(int line, const std::string& what) {
+    report_.Refuse(line ? file_ + ":" + std::to_string(line) : file_, what);
+  }
+  bool Parse(const std::string& text);
+  std::optional<Action> ReadAction(const Entry& e, const std::string& key);
+  std::optional<std::string> ContentPath(const std::string& path, bool run, int line);
+
+  std::string file_;
+  std::string content_;
+  Report& report_;
+  std::optional<Section> window_;
+  std::vector<Section> buttons_;
+};
+
+bool Reader::Parse(const std::string& text) {
+  std::string body = text;
+  if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.erase(0, 3);
+  const int before = report_.Refusals();
+  std::istringstream lines(body);
+  Section* section = nullptr;
+  std::set<std::string> seen;
+  int n = 0;
+  for (std::string raw; std::getline(lines, raw);) {
+    ++n;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (vcl::EncodeUtf8(vcl::DecodeUtf8(raw)) != raw) {
+      Refuse(n, "the line is not UTF-8 text; save the layout as UTF-8");
+      continue;
+    }
+    const std::string line = Trim(StripComment(raw));
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      section = nullptr;
+      if (line.back() != ']') {
+        Refuse(n, "a section's name ends with ']', as in [button install]");
+        continue;
+      }
+      std::istringstream words(Lower(line.substr(1, line.size() - 2)));
+      std::string kind, id, extra;
+      words >> kind >> id >> extra;
+      const bool id_ok =
+          !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+          });
+      if (kind == "window" && id.empty()) {
+        if (window_) {
+          Refuse(n, "a second [window] section; give the window's settings once");
+          continue;
+        }
+        window_ = Section{"", n, {}};
+        section = &*window_;
+      } else if (kind == "button" && id_ok && extra.empty()) {
+        if (!seen.insert(id).second) {
+          Refuse(n, "a second [button " + id + "] section; give each button its own name");
+          continue;
+        }
+        buttons_.push_back(Section{id, n, {}});
+        section = &buttons_.back();
+      } else if (kind == "button") {
+        Refuse(n,
+               "a button's section is [button NAME], its name 1 to 32 letters A to Z, digits, "
+               "_ or -");
+      } else {
+        Refuse(n,
+               "unknown section '" + line + "'; a layout has [window] and [button NAME] sections");
+      }
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      Refuse(n, "'" + line + "' is neither a [section] nor a 'key = value' line");
+      continue;
+    }
+    const std::string key = Lower(Trim(line.substr(0, eq)));
+    const std::string value = Trim(line.substr(eq + 1));
+    if (!section) {
+      Refuse(n, "'" + key + "' stands outside a section; put it under [window] or [button NAME]");
+      continue;
+    }
+    const bool in_window = section->id.empty();
+    const std::set<std::string> known =
+        in_window ? std::set<std::string>{"size", "band"}
+                  : std::set<std::string>{"place", "name", "action", "linux"};
+    if (!known.count(key)) {
+      Refuse(n, "unknown key '" + key + "' in " +
+                    (in_window
+                         ? "[window]; it takes size and band"
+                         : "[button " + section->id + "]; it takes place, name, action and linux"));
+      continue;
+    }
+    if (!section->keys.emplace(key, Entry{value, n}).second)
+      Refuse(n, "'" + key + "' is given twice in this section (first on line " +
+                    std::to_string(section->keys[key].line) + ")");
+  }
+  return report_.Refusals() == before;
+}
+
+// A path to a file or folder on the medium, relative to its root, with \ or / between
+// names: checked against the content folder. The path as the launcher names it (with
+// \), or std::nullopt after a refusal.
+std::optional<std::string> Reader::ContentPath(const std::string& path, bool run, int line) {
+  const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+    Refuse(line, "'" + path + "' " + why);
+    return std::nullopt;
+  };
+  if (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
+    return refuse("is an absolute path; name it relative to the medium's root (CONTENT)");
+  for (char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F)
+      return refuse(
+          "holds a character other than plain ASCII; name the files the buttons start in "
+          "ASCII (Windows' shell reads these names in the system's code page)");
+    if (std::string(":*?\"<>|").find(c) != std::string::npos)
+      return refuse("holds a character Windows does not allow in a name (: * ? \" < > |)");
+  }
+  std::string launcher = path, posix = path;
+  std::replace(launcher.begin(), launcher.end(), '/', '\\');
+  std::replace(posix.begin(), posix.end(), '\\', '/');
+  std::string trimmed = posix;
+  if (!run && trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::istringstream parts(trimmed);
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (part == "..") return refuse("leaves the medium's root (..); name a file inside CONTENT");
+    if (part.empty()) return refuse("has an empty name between two separators");
+  }
+  if (content_.empty())
+    return refuse("names a file of the medium, but no CONTENT folder was given (CONTENT=dir)");
+  struct stat st;
+  const std::string where = content_ + "/" + trimmed;
+  if (lstat(where.c_str(), &st) != 0)
+    return refuse("is not in CONTENT ('" + content_ +
+                  "'); names are matched exactly, case "
+                  "included");
+  if (S_ISLNK(st.st_mode))
+    return refuse("is a symbolic link; the medium carries files and folders only");
+  if (run && !S_ISREG(st.st_mode))
+    return refuse("is not a file; run starts a program (open shows a folder)");
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return refuse("is neither a file nor a folder");
+  return launcher;
+}
+
+std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key) {
+  const std::string v = e.value;
+  const std::size_t space = v.find_first_of(" \t");
+  const std::string verb = Lower(v.substr(0, space));
+  const std::string rest = space == std::string::npos ? "" : Trim(v.substr(space));
+  Action a;
+  if (verb == "exit" && rest.empty()) {
+    a.kind = Action::kExit;
+    return a;
+  }
+  if ((verb == "run" || verb == "open") && !rest.empty()) {
+    a.kind = verb == "run" ? Action::kRun : Action::kOpen;
+    const std::string scheme = Lower(rest.substr(0, 8));
+    if (scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0 ||
+        rest.find("://") != std::string::npos) {
+      if (a.kind == Action::kRun) {
+        Refuse(e.line, "run starts a program on the medium; to show an address, open it");
+        return std::nullopt;
+      }
+      a.address = true;
+      a.target = CheckUrl(rest, report_, file_ + ":" + std::to_string(e.line));
+      if (a.target.empty()) return std::nullopt;
+      return a;
+    }
+    const auto path = ContentPath(rest, a.kind == Action::kRun, e.line);
+    if (!path) return std::nullopt;
+    a.target = *path;
+    return a;
+  }
+  Refuse(e.line, "'" + key + " = " + v +
+                     "' is not an action; give 'run PROGRAM', 'open DOCUMENT, FOLDER or "
+                     "ADDRESS' or 'exit'");
+  return std::nullopt;
+}
+
+std::optional<Layout> Reader::Read(const std::string& text) {
+  if (!Parse(text)) return std::nullopt;
+  const int before = report_.Refusals();
+  Layout layout;
+  if (!window_ || !window_->keys.count("size")) {
+    Refuse(window_ ? window_->line : 0,
+           "the window's size is missing; give it under [window] as 'size = WIDTH x HEIGHT'");
+    return std::nullopt;
+  }
+  const Entry& size = window_->keys["size"];
+  const auto wh = Size(size.value);
+  if (!wh || wh->first < kMinSide || wh->first > kMaxSide || wh->second < kMinSide ||
+      wh->second > kMaxSide) {
+    Refuse(size.line, "size '" + size.value + "' is not WIDTH x HEIGHT with each side " +
+                          std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
+                          " pixels (at 96 pixels per inch)");
+    return std::nullopt;
+  }
+  layout.width = wh->first;
+  layout.height = wh->second;
+  if (window_->keys.count("band")) {
+    const Entry& band = window_->keys["band"];
+    const auto rows = Number(band.value);
+    if (!rows || *rows > layout.height) {
+      Refuse(band.line, "band '" + band.value + "' is not a number of rows from 0 to the " +
+                            "window's height, " + std::to_string(layout.height));
+      return std::nullopt;
+    }
+    layout.band = *rows;
+  }
+  if (int(buttons_.size()) > kMaxHotSpots) {
+    Refuse(buttons_[kMaxHotSpots].line, "more than " + std::to_string(kMaxHotSpots) +
+                                            " buttons; a launcher has at most " +
+                                            std::to_string(kMaxHotSpots));
+    return std::nullopt;
+  }
+  const vcl::TRect window{0, 0, layout.width, layout.height};
+  for (Section& b : buttons_) {
+    HotSpot h;
+    h.id = b.id;
+    h.line = b.line;
+    const std::string section = "[button " + b.id + "]";
+    const auto missing = [&](const char* key, const char* how) {
+      Refuse(b.line, section + " has no " + key + "; give it as '" + key + " = " + how + "'");
+    };
+    bool ok = true;
+    if (!b.keys.count("place")) {
+      missing("place", "LEFT, TOP, WIDTH x HEIGHT");
+      ok = false;
+    } else {
+      const Entry& p = b.keys["place"];
+      const std::size_t c1 = p.value.find(','), c2 = p.value.find(',', c1 + 1);
+      const auto left = c1 == std::string::npos ? std::nullopt : Number(p.value.substr(0, c1));
+      const auto top =
+          c2 == std::string::npos ? std::nullopt : Number(p.value.substr(c1 + 1, c2 - c1 - 1));
+      const auto wh2 = c2 == std::string::npos ? std::nullopt : Size(p.value.substr(c2 + 1));
+      if (!left || !top || !wh2 || wh2->first < 1 || wh2->second < 1) {
+        Refuse(p.line, "place '" + p.value +
+                           "' is not 'LEFT, TOP, WIDTH x HEIGHT' in pixels at 96 pixels per "
+                           "inch, like 40, 330, 160 x 44");
+        ok = false;
+      } else {
+        h.place = {*left, *top, wh2->first, wh2->second};
+        if (h.place.Left + h.place.Width > window.Width ||
+            h.place.Top + h.place.Height > window.Height) {
+          Refuse(p.line, "place " + Describe(h.place) + " reaches outside the window (" +
+                             std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                             ")");
+          ok = false;
+        } else if (h.place.Top < layout.band) {
+          Refuse(p.line, "place " + Describe(h.place) + " reaches into the drag band (the top " +
+                             std::to_string(layout.band) +
+                             " rows take every press there, so it could never be clicked); "
+                             "move it down or make the band smaller");
+          ok = false;
+        } else {
+          for (const HotSpot& other : layout.hot_spots)
+            if (Overlap(h.place, other.place)) {
+              Refuse(p.line, "place " + Describe(h.place) + " overlaps [button " + other.id +
+                                 "] (" + Describe(other.place) + ", line " +
+                                 std::to_string(other.line) + "); buttons may not overlap");
+              ok = false;
+              break;
+            }
+        }
+      }
+    }
+    if (!b.keys.count("name")) {
+      missing("name", "what a screen reader says");
+      ok = false;
+    } else {
+      const Entry& n = b.keys["name"];
+      const std::u32string chars = vcl::DecodeUtf8(n.value);
+      if (chars.empty() || chars.size() > kMaxName ||
+          std::any_of(chars.begin(), chars.end(),
+                      [](char32_t c) { return c < 0x20 || c == 0x7F; })) {
+        Refuse(n.line, "name '" + n.value + "' is not 1 to " + std::to_string(kMaxName) +
+                           " characters of text: it is what a screen reader says");
+        ok = false;
+      }
+      h.name = n.value;
+    }
+    if (!b.keys.count("action")) {
+      missing("action", "run PROGRAM, open DOCUMENT or ADDRESS, or exit");
+      ok = false;
+    } else if (auto a = ReadAction(b.keys["action"], "action")) {
+      h.action = *a;
+    } else {
+      ok = false;
+    }
+    if (b.keys.count("linux")) {
+      if (auto a = ReadAction(b.keys["linux"], "linux"))
+        h.linux_action = *a;
+      else
+        ok = false;
+    }
+    // A button with a bad place still takes part in the overlap checks of the rest
+    // only when its place was read.
+    if (ok || h.place.Width > 0) layout.hot_spots.push_back(h);
+  }
+  if (report_.Refusals() != before) return std::nullopt;
+  if (layout.hot_spots.empty())
+    report_.Warn(file_,
+                 "the layout has no button: the launcher can only be dragged and closed "
+                 "through the window manager");
+  return layout;
+}
+
+// The bytes of `s` as a C++ string literal; every byte other than plain letters,
+// digits and a few safe marks as a three-digit octal escape, so no text of the
+// publisher's can end the literal or form an escape of its own.
+std::string Literal(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+        std::string(" .,:/_-+=&%~!()@").find(c) != std::string::npos) {
+      out += c;
+    } else {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\%03o", u);
+      out += esc;
+    }
+  }
+  return out + "\"";
+}
+
+// One hot spot's entry in the description. The Linux launcher's own action names its
+// files with /, as the system does; the shell takes \ as well.
+std::string ControlSource(const HotSpot& h, Action a, bool linux) {
+  if (linux && !a.address) std::replace(a.target.begin(), a.target.end(), '\\', '/');
+  std::ostringstream o;
+  const vcl::TRect& r = h.place;
+  std::ostringstream b;
+  b << "{" << r.Left << ", " << r.Top << ", " << r.Width << ", " << r.Height << "}";
+  const std::string bounds = b.str();
+  if (a.kind == Action::kOpen) {
+    o << "            URLLabel{.Field = nullptr,\n"
+      << "                     .Name = " << Literal("suiURLLabel_" + h.id) << ",\n"
+      << "                     .Bounds = " << bounds << ",\n"
+      << "                     .Cursor = crHandPoint,\n"
+      << "                     .AccessibleName = " << Literal(h.name) << ",\n"
+      << "                     .Caption = \" \",\n"
+      << "                     .AutoSize = false,\n"
+      << "                     .Transparent = true,\n"
+      << "                     .URL = " << Literal(a.target) << ",\n"
+      << "                     .FontLinkColor = clBlack,\n"
+      << "                     .FontHoverColor = clBlack,\n"
+      << "                     .Font = {\"MS Sans Serif\", -11, clBlack, DEFAULT_CHARSET, "
+         "fsUnderline}},\n";
+  } else {
+    o << "            Image{.Field = nullptr,\n"
+      << "                  .Name = " << Literal("Image_" + h.id) << ",\n"
+      << "                  .Bounds = " << bounds << ",\n"
+      << "                  .Cursor = crHandPoint,\n"
+      << "                  .AccessibleName = " << Literal(h.name) << ",\n";
+    if (a.kind == Action::kRun)
+      o << "                  .Target = " << Literal(a.target) << ",\n"
+        << "                  .OnClick = &Tfrm_utama::HotSpotRunClick},\n";
+    else
+      o << "                  .OnClick = &Tfrm_utama::Image_closeClick},\n";
+  }
+  return o.str();
+}
+
+}  // namespace
+
+std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
+                                 const std::string& content, Report& report) {
+  return Reader(file, content, report).Read(text);
+}
+
+std::string DescriptionSource(const Layout& layout, const std::string& source) {
+  std::ostringstream o;
+  o << "// The launcher window's description, made from the publisher's layout\n"
+    << "// " << Literal(source) << " when the medium was built: its settings, then its\n"
+    << "// controls bottom to top, each hot spot bound to its action's handler.\n"
+    << "#include \"fr_utama.h\"\n#include \"res.h\"\n\n"
+    << "using namespace vcl;\n"
+    << "using Image = TImageDescription<Tfrm_utama>;\n"
+    << "using URLLabel = TURLLabelDescription<Tfrm_utama>;\n\n"
+    << "const int Tfrm_utama::DragBand = " << layout.band << ";\n"
+    << "const bool Tfrm_utama::DragBandScales = true;\n\n"
+    << "const TFormDescription<Tfrm_utama> Tfrm_utama::Description{\n"
+    << "    .Form =\n        {\n"
+    << "            .Name = \"frm_utama\",\n"
+    << "            .Left = 0,\n            .Top = 0,\n"
+    << "            .ClientWidth = " << layout.width << ",\n"
+    << "            .ClientHeight = " << layout.height << ",\n"
+    << "            .BorderStyle = bsNone,\n            .BorderIcons = 0,\n"
+    << "            .Color = clFuchsia,\n            .TransparentColor = true,\n"
+    << "            .TransparentColorValue = clFuchsia,\n"
+    << "            .Font = {\"MS Sans Serif\", -11, clWindowText, DEFAULT_CHARSET, 0},\n"
+    << "            .PixelsPerInch = 96,\n            .TextHeight = 13,\n"
+    << "            .Position = poDesktopCenter,\n            .OldCreateOrder = false,\n"
+    << "            .Icon = &res::MAINICON_ico,\n        },\n"
+    << "    .OnCreate = &Tfrm_utama::FormCreate,\n"
+    << "    .Controls =\n        {\n"
+    << "            Image{.Field = &Tfrm_utama::Image1,\n"
+    << "                  .Name = \"Image1\",\n"
+    << "                  .Bounds = {0, 0, " << layout.width << ", " << layout.height << "},\n"
+    << "                  .Align = alClient,\n                  .Transparent = true,\n"
+    << "                  .Picture = &res::background_jpg,\n"
+    << "                  .Mask = &res::background_mask_gif,\n"
+    << "                  .Cursor = crDefault,\n"
+    << "                  .OnMouseDown = &Tfrm_utama::Image1MouseDown},\n";
+  for (const HotSpot& h : layout.hot_spots) {
+    o << "            // [button " << h.id << "]\n";
+    if (h.linux_action) {
+      o << "#if defined(_WIN32)\n"
+        << ControlSource(h, h.action, false) << "#else\n"
+        << ControlSource(h, *h.linux_action, true) << "#endif\n";
+    } else {
+      o << ControlSource(h, h.action, false);
+    }
+  }
+  o << "        },\n};\n";
+  return o.str();
+}
+
+}  // namespace publisher

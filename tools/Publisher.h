@@ -1,0 +1,88 @@
+// The rules a publisher's inputs are held to before a medium is built, written once:
+// the checks use them to refuse or warn, and the generator uses what they accept to
+// write the launcher window's description.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Types.h"
+
+namespace publisher {
+
+// The demo's window (the description in src/fr_utama_dfm.cpp) and its designed
+// picture, a column and two rows larger, which the window clips.
+inline constexpr int kDemoWidth = 466, kDemoHeight = 293;
+inline constexpr int kDemoPictureWidth = 467, kDemoPictureHeight = 295;
+inline constexpr int kDemoBand = 40;
+// The colour key of the launcher window: pixels of exactly this colour are see-through.
+inline constexpr vcl::TColor kKey = vcl::clFuchsia;
+
+// What the checks found: each refusal and warning names where (a file, a file and
+// line, or an input) and says what to change.
+class Report {
+ public:
+  void Refuse(const std::string& where, const std::string& what);
+  void Warn(const std::string& where, const std::string& what);
+  void Note(const std::string& where, const std::string& what);
+  int Refusals() const { return int(refusals_.size()); }
+  const std::vector<std::string>& RefusalTexts() const { return refusals_; }
+  // Print as they come (the tool), or only collect (the tests).
+  bool print = true;
+
+ private:
+  std::vector<std::string> refusals_;
+};
+
+// The longest address the launcher carries (see Url.cpp).
+inline constexpr std::size_t kMaxUrl = 900;
+
+// The address as the launcher will carry it: ASCII only, as browsers send it.
+// Refuses what cannot be carried, saying why, and returns "" then. `where` names the
+// input in the messages ("URL", or a layout's file and line).
+std::string CheckUrl(const std::string& url, Report& report, const std::string& where = "");
+
+// The Punycode form (RFC 3492) of one label of a host name, without its "xn--".
+std::string Punycode(const std::u32string& label);
+
+// --- a publisher's layout ------------------------------------------------------------
+
+struct Action {
+  enum Kind { kRun, kOpen, kExit } kind = kExit;
+  // run and open: the path as the launcher names it (with \ between folders), or for
+  // open an address as it is carried.
+  std::string target;
+  bool address = false;
+};
+
+struct HotSpot {
+  std::string id;  // the section's name, in lower case
+  int line = 0;    // where its section starts
+  vcl::TRect place;
+  std::string name;
+  Action action;
+  std::optional<Action> linux_action;  // what the Linux launcher does instead
+};
+
+struct Layout {
+  int width = 0, height = 0;
+  int band = kDemoBand;
+  std::vector<HotSpot> hot_spots;  // bottom to top
+};
+
+inline constexpr int kMinSide = 100, kMaxSide = 4000;
+inline constexpr int kMaxHotSpots = 32;
+inline constexpr std::size_t kMaxName = 100;
+
+// Reads a layout (INI: [window] and [button ID] sections) from `text`, the contents of
+// `file`, checking every rule; the run and open paths must name what `content` (a
+// folder; empty when none was given) holds. std::nullopt when anything was refused.
+std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
+                                 const std::string& content, Report& report);
+
+// The launcher window's description for `layout`, as C++ source of the same shape as
+// the demo's. `source` names the layout in the file's heading.
+std::string DescriptionSource(const Layout& layout, const std::string& source);
+
+}  // namespace publisher
