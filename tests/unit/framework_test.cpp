@@ -357,3 +357,75 @@ TEST(Monitors, AWindowThatOverlapsNoMonitorAnyMoreReturnsToThePrimary) {
   EXPECT_EQ(seam::RescuePosition({2100, 0, 466, 293}, {}, root, root), (vcl::TPoint{791, 237}));
   EXPECT_EQ(seam::RescuePosition({2000, 0, 466, 293}, {}, root, root), std::nullopt);
 }
+
+namespace {
+
+// A 2 x 2 picture whose holes come from a mask: a GIF with no transparent entry whose
+// pixels are black, exactly the key colour, green and white, and a mask that makes the
+// last pixel alone a hole.
+class TMasked : public TForm {
+ public:
+  using TForm::TForm;
+  static TFormDescription<TMasked> Description;
+  TImage* Image1 = nullptr;
+};
+TFormDescription<TMasked> TMasked::Description;
+std::vector<unsigned char> masked_picture_bytes, mask_bytes;
+TEmbedded masked_picture{"colours.gif", nullptr, 0}, picture_mask{"mask.gif", nullptr, 0};
+
+void DescribeMasked(const TEmbedded& mask) {
+  // GIF89a, 2 x 2, a 4-colour palette, one image whose pixels are entries 0 1 2 3.
+  mask_bytes = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0x81, 0x00, 0x00,
+                0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0xff, 0xff, 0xff, 0x21,
+                0xf9, 0x04, 0x01, 0x00, 0x00, 0x03, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x02,
+                0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x05, 0x00, 0x3b};
+  masked_picture_bytes = mask_bytes;
+  masked_picture_bytes[18] = 0xff;  // entry 1 becomes 255, 0, 255
+  masked_picture_bytes[28] = 0x00;  // and no entry is transparent
+  masked_picture = {"colours.gif", masked_picture_bytes.data(), masked_picture_bytes.size()};
+  picture_mask = mask.Size ? mask : TEmbedded{"mask.gif", mask_bytes.data(), mask_bytes.size()};
+  TMasked::Description = {.Form = {.Name = "masked",
+                                   .ClientWidth = 2,
+                                   .ClientHeight = 2,
+                                   .Color = clFuchsia,
+                                   .TransparentColor = true,
+                                   .TransparentColorValue = clFuchsia},
+                          .Controls = {TImageDescription<TMasked>{.Field = &TMasked::Image1,
+                                                                  .Name = "Image1",
+                                                                  .Bounds = {0, 0, 2, 2},
+                                                                  .Align = alClient,
+                                                                  .Transparent = true,
+                                                                  .Picture = &masked_picture,
+                                                                  .Mask = &picture_mask}}};
+}
+
+}  // namespace
+
+TEST_F(FrameworkTest, AMaskedPicturesHolesAreTheMasksAloneAndAKeyColouredPixelStaysShown) {
+  DescribeMasked({});
+  TMasked* form = nullptr;
+  app->CreateForm<TMasked>(form);
+  form->Show();
+  const fake::Window& w = *fake->Find("masked");
+  const seam::TBitmap& f = w.Frame();
+  ASSERT_EQ(f.Width, 2);
+  EXPECT_EQ(f.At(0, 0), clBlack);
+  EXPECT_EQ(f.At(1, 0), 0xFF00FEu) << "a shown pixel of the key colour is drawn a shade off it";
+  EXPECT_EQ(f.At(0, 1), 0x00FF00u);
+  EXPECT_EQ(f.At(1, 1), clFuchsia) << "the hole shows the form's key colour";
+  ASSERT_TRUE(w.Shape().has_value());
+  EXPECT_EQ(*w.Shape(), (std::vector<seam::TRect>{{0, 0, 2, 1}, {0, 1, 1, 1}}));
+}
+
+TEST_F(FrameworkTest, AMaskOfAnotherSizeIsReportedAtFirstPaintWithBothNames) {
+  DescribeMasked(res::notice_gif);
+  TMasked* form = nullptr;
+  app->CreateForm<TMasked>(form);
+  ::testing::internal::CaptureStderr();
+  form->Show();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("'colours.gif'"), std::string::npos) << err;
+  EXPECT_NE(err.find("its mask 'notice.gif' is 500 x 300, not the picture's size"),
+            std::string::npos)
+      << err;
+}

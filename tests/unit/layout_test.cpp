@@ -1,0 +1,219 @@
+// A publisher's layout and web address against the rules make medium holds them to.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Publisher.h"
+
+using namespace publisher;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A content folder: Setup/setup.exe, Setup/install.sh, Docs/readme.pdf, a folder
+// Empty/ and a symbolic link.
+class LayoutRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/layout-content-XXXXXX";
+    content_ = mkdtemp(tmpl);
+    fs::create_directories(content_ / "Setup");
+    fs::create_directories(content_ / "Docs");
+    fs::create_directories(content_ / "Empty");
+    for (const char* f : {"Setup/setup.exe", "Setup/install.sh", "Docs/readme.pdf"})
+      std::ofstream(content_ / f) << "x";
+    fs::create_symlink("/etc/hostname", content_ / "Docs" / "link.txt");
+  }
+  static void TearDownTestSuite() { fs::remove_all(content_); }
+
+  std::optional<Layout> Read(const std::string& text, Report& r, bool with_content = true) {
+    r.print = false;
+    return ReadLayout("layout.ini", text, with_content ? content_.string() : "", r);
+  }
+  static fs::path content_;
+};
+fs::path LayoutRules::content_;
+
+const std::string kWindow = "[window]\nsize = 640 x 400\nband = 48\n";
+
+std::string Button(const std::string& id, const std::string& place, const std::string& action,
+                   const std::string& name = "A button") {
+  return "[button " + id + "]\nplace = " + place + "\nname = " + name + "\naction = " + action +
+         "\n";
+}
+
+}  // namespace
+
+TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
+  // A byte-order mark, CRLF line ends, both kinds of comment, names in any case, an
+  // address with its fragment and a name with a # inside a word.
+  const std::string text =
+      "\xEF\xBB\xBF; made by hand\r\n[Window]\r\nSIZE = 640 X 400   # the window\r\n"
+      "Band=0\r\n\r\n[BUTTON Install]\r\nplace = 40, 330, 160 x 44 ; the green one\r\n"
+      "Name = Install C# Tools\r\naction = run Setup\\setup.exe\r\n"
+      "linux = run Setup/install.sh\r\n[button docs]\r\nplace=240,330,160x44\r\n"
+      "name=Documentation\r\naction=open Docs/\r\n[button site]\r\n"
+      "place = 200, 300, 240 x 20\r\nname = Site\r\naction = OPEN https://example.org/a#top\r\n"
+      "[button exit]\r\nplace = 440, 330, 160 x 44\r\nname = Exit\r\naction = exit\r\n";
+  Report r;
+  const auto layout = Read(text, r);
+  ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
+  EXPECT_EQ(layout->width, 640);
+  EXPECT_EQ(layout->height, 400);
+  EXPECT_EQ(layout->band, 0);
+  ASSERT_EQ(layout->hot_spots.size(), 4u);
+  const HotSpot& install = layout->hot_spots[0];
+  EXPECT_EQ(install.id, "install");
+  EXPECT_EQ(install.place, (vcl::TRect{40, 330, 160, 44}));
+  EXPECT_EQ(install.name, "Install C# Tools");
+  EXPECT_EQ(install.action.kind, Action::kRun);
+  EXPECT_EQ(install.action.target, "Setup\\setup.exe");
+  ASSERT_TRUE(install.linux_action);
+  EXPECT_EQ(install.linux_action->target, "Setup\\install.sh");
+  EXPECT_EQ(layout->hot_spots[1].action.kind, Action::kOpen);
+  EXPECT_EQ(layout->hot_spots[1].action.target, "Docs\\");
+  EXPECT_TRUE(layout->hot_spots[2].action.address);
+  EXPECT_EQ(layout->hot_spots[2].action.target, "https://example.org/a#top");
+  EXPECT_EQ(layout->hot_spots[3].action.kind, Action::kExit);
+  // Without a band the default holds.
+  Report r2;
+  const auto plain = Read("[window]\nsize = 100 x 100\n", r2);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->band, kDemoBand);
+}
+
+TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
+  std::string many = kWindow;
+  for (int i = 0; i < 33; ++i)
+    many += Button("b" + std::to_string(i),
+                   std::to_string(i * 10) + ", " + std::to_string(100 + i) + ", 5 x 1", "exit");
+  const struct {
+    std::string layout, says;
+    bool with_content = true;
+  } cases[] = {
+      {"[windows]\nsize = 640 x 400\n", "layout.ini:1: unknown section '[windows]'"},
+      {"[window]\nsise = 640 x 400\n", "layout.ini:2: unknown key 'sise' in [window]"},
+      {"size = 640 x 400\n", "layout.ini:1: 'size' stands outside a section"},
+      {"[window]\nband = 10\n", "layout.ini:1: the window's size is missing"},
+      {"", "layout.ini: the window's size is missing"},
+      {"[window]\nsize = 99 x 400\n", "layout.ini:2: size '99 x 400' is not WIDTH x HEIGHT"},
+      {"[window]\nsize = 640 x 4001\n", "each side 100 to 4000"},
+      {"[window]\nsize = 640 x\n", "is not WIDTH x HEIGHT"},
+      {"[window]\nsize = 640 x 400\nsize = 600 x 400\n",
+       "layout.ini:3: 'size' is given twice in this section (first on line 2)"},
+      {"[window]\nsize = 640 x 400\nband = 401\n",
+       "layout.ini:3: band '401' is not a number of rows from 0 to the window's height, 400"},
+      {"[window]\nsize = 640 x 400\n[window]\n", "layout.ini:3: a second [window] section"},
+      {kWindow + Button("a", "500, 330, 160 x 44", "exit"),
+       "layout.ini:5: place 500, 330, 160 x 44 reaches outside the window (640 x 400)"},
+      {kWindow + Button("a", "40, 47, 160 x 44", "exit"), "reaches into the drag band"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit") +
+           Button("b", "199, 373, 10 x 10", "exit"),
+       "layout.ini:9: place 199, 373, 10 x 10 overlaps [button a] (40, 330, 160 x 44, line 4)"},
+      {kWindow + Button("a", "40, 330, 0 x 44", "exit"), "is not 'LEFT, TOP, WIDTH x HEIGHT'"},
+      {kWindow + "[button a]\nplace = 40, 330, 160 x 44\naction = exit\n",
+       "layout.ini:4: [button a] has no name"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit", std::string(101, 'n')),
+       "is not 1 to 100 characters"},
+      {kWindow + "[button a]\nplace = 40, 330, 160 x 44\nname = A\n", "[button a] has no action"},
+      {kWindow + "[button a]\nname = A\naction = exit\n", "[button a] has no place"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "launch Setup\\setup.exe"),
+       "layout.ini:7: 'action = launch Setup\\setup.exe' is not an action"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit now"), "is not an action"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\Setup.exe"),
+       "'Setup\\Setup.exe' is not in CONTENT"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup"),
+       "'Setup' is not a file; run starts a program"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Setup\\..\\..\\etc\\passwd"),
+       "leaves the medium's root (..)"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run /bin/sh"), "is an absolute path"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run C:\\setup.exe"), "is an absolute path"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\link.txt"), "is a symbolic link"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\r\xC3\xA9sum\xC3\xA9.pdf"),
+       "holds a character other than plain ASCII"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\readme.pdf"),
+       "no CONTENT folder was given", false},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run https://example.org/"),
+       "run starts a program on the medium; to show an address, open it"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open http://../"),
+       "layout.ini:7: the address 'http://../': '..' is not a host name"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open ftp://example.org/"),
+       "not an absolute http or https address"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit") + Button("A", "40, 130, 16 x 4", "exit"),
+       "a second [button a] section"},
+      {kWindow + "[button a b]\n", "a button's section is [button NAME]"},
+      {kWindow + "just words\n", "layout.ini:4: 'just words' is neither a [section] nor"},
+      {kWindow + "name = \xFF\n", "layout.ini:4: the line is not UTF-8 text"},
+      {many, "layout.ini:132: more than 32 buttons"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Report r;
+    EXPECT_FALSE(Read(c.layout, r, c.with_content));
+    const std::string all = ::testing::PrintToString(r.RefusalTexts());
+    bool found = false;
+    for (const std::string& t : r.RefusalTexts())
+      found = found || t.find(c.says) != std::string::npos;
+    EXPECT_TRUE(found) << "wanted: " << c.says << "\ngot: " << all;
+  }
+}
+
+// What no browser can reach, and what would be carried to every user of the medium,
+// is refused in plain words.
+TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
+  const struct {
+    std::string url, says;
+  } cases[] = {
+      {"http://../", "'..' is not a host name a browser can reach"},
+      {"http://-/", "'-' is not a host name"},
+      {"http://a..b/", "is not a host name"},
+      {"http://exa_mple.org/", "is not a host name"},
+      {"http://-a.org/", "is not a host name"},
+      {"http://user:pw@example.org/",
+       "user information (a name or password before '@') is not "
+       "allowed"},
+      {"http://example.org:/", "its port '' is not a number"},
+      {"https://[::1/", "is not a host name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Report r;
+    r.print = false;
+    EXPECT_EQ(CheckUrl(c.url, r), "");
+    ASSERT_EQ(r.Refusals(), 1);
+    EXPECT_NE(r.RefusalTexts()[0].find(c.says), std::string::npos) << r.RefusalTexts()[0];
+  }
+  for (const std::string ok :
+       {"http://www.example.com/", "https://192.168.1.10:8080/x", "http://[2001:db8::1]:8080/",
+        "http://example.org./", "https://x-1.example/a@b"}) {
+    Report r;
+    r.print = false;
+    EXPECT_EQ(CheckUrl(ok, r), ok);
+    EXPECT_EQ(r.Refusals(), 0) << ::testing::PrintToString(r.RefusalTexts());
+  }
+}
+
+// The description carries the publisher's texts as bytes no compiler reads as code: a
+// quote or backslash in a name cannot end its string.
+TEST(LayoutDescription, KeepsEveryTextInsideItsStringAndTheLinuxActionApart) {
+  Layout l{300, 200, 30, {}};
+  HotSpot h;
+  h.id = "go";
+  h.place = {10, 50, 80, 30};
+  h.name = "Say \"hi\" \\ \xC3\xA9";
+  h.action = {Action::kRun, "Setup\\setup.exe", false};
+  h.linux_action = Action{Action::kOpen, "Docs\\read me.pdf", false};
+  l.hot_spots.push_back(h);
+  const std::string src = DescriptionSource(l, "art/layout.ini");
+  EXPECT_NE(src.find(".AccessibleName = \"Say \\042hi\\042 \\134 \\303\\251\""), std::string::npos)
+      << src;
+  EXPECT_NE(src.find("#if defined(_WIN32)\n            Image{"), std::string::npos) << src;
+  EXPECT_NE(src.find(".Target = \"Setup\\134setup.exe\""), std::string::npos) << src;
+  EXPECT_NE(src.find("#else\n            URLLabel{"), std::string::npos) << src;
+  EXPECT_NE(src.find(".URL = \"Docs/read me.pdf\""), std::string::npos) << src;
+  EXPECT_NE(src.find("const int Tfrm_utama::DragBand = 30;"), std::string::npos) << src;
+  EXPECT_NE(src.find(".ClientWidth = 300,"), std::string::npos) << src;
+}
