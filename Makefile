@@ -44,7 +44,8 @@ test:
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD)
 	@echo "== the medium, built, read back and started"
-	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) $(BUILD)/tests/medium_tests
+	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
+	  $(BUILD)/tests/medium_tests
 	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
 	@./scripts/fuzz.sh 20
 

@@ -462,6 +462,9 @@ Launcher::Launcher(XServer& x, Medium& m, const std::string& binary, StdErr err)
 Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv)
     : x_(x), process_(argv, m.dir(), {"DISPLAY=" + x.name(), m.path_env()}) {}
 
+Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, const fs::path& cwd)
+    : x_(x), process_(argv, cwd, {"DISPLAY=" + x.name(), m.path_env()}) {}
+
 Window Launcher::Find(const std::string& res_name) {
   Display* d = x_.dpy();
   const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
@@ -507,14 +510,14 @@ bool Launcher::Mapped(Window w) {
   return XGetWindowAttributes(x_.dpy(), w, &a) && a.map_state == IsViewable;
 }
 
-Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout) {
+Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout, int width, int height) {
   Window w = 0;
   WaitFor(
       [&] {
         if (!w) w = Find("frm_utama");
         if (!w) return false;
         const Geometry g = Where(w);
-        return Mapped(w) && g.width == 466 && g.height == 293;
+        return Mapped(w) && g.width == width && g.height == height;
       },
       timeout);
   if (!w) throw std::runtime_error("the launcher's window did not appear: " + process_.Stderr());

@@ -133,13 +133,16 @@ class Launcher {
  public:
   Launcher(XServer& x, Medium& m, const std::string& binary = SETUP_BINARY,
            StdErr err = StdErr::kKept);
-  // Started by another program that runs it in the same process (valgrind).
+  // Started by another program that runs it in the same process (valgrind), or from
+  // another folder than the medium's (a built medium's root).
   Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv);
+  Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, const fs::path& cwd);
   Process& process() { return process_; }
   // The top-level window of the given class (frm_utama, frm_msg) of this process.
   Window Find(const std::string& res_name);
-  // Waits until the launcher stands mapped at its full size.
-  Window AwaitFullSize(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // Waits until the launcher stands mapped at its full size (the demo's, or a layout's).
+  Window AwaitFullSize(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000),
+                       int width = 466, int height = 293);
   Geometry Where(Window w);
   bool Mapped(Window w);
 

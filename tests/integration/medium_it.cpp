@@ -4,6 +4,7 @@
 // skipped).
 #include <gtest/gtest.h>
 
+#include <X11/extensions/shape.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -549,4 +550,221 @@ TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
   ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
   EXPECT_EQ(m.OpenerLog()[0], site);
   fs::remove_all(built);
+}
+
+namespace {
+
+// A publisher's own launcher: a layout of the test's own (360 x 240, a 30-row band,
+// five buttons, one with a Linux action of its own), a PNG artwork with rounded
+// see-through corners, a hole inside and a visible square of exactly the key colour,
+// and a content folder.
+class LayoutMediumIT : public ::testing::Test {
+ protected:
+  static constexpr int kW = 360, kH = 240, kBand = 30;
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/medium-layout-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    const fs::path content = dir_ / "content";
+    fs::create_directories(content / "Setup");
+    fs::create_directories(content / "Docs");
+    std::ofstream(content / "Docs" / "Read me.pdf") << "%PDF-1.4\n";
+    std::ofstream(content / "Setup" / "install.sh")
+        << "#!/bin/sh\necho \"install.sh ran in $(pwd)\" >> '" << (dir_ / "ran.log").string()
+        << "'\n";
+    fs::permissions(content / "Setup" / "install.sh", fs::perms::owner_all);
+    // The Windows launcher's program: the stand-in installer, where the Windows build is.
+    const char* windows_build = std::getenv("WINDOWS_BUILD");
+    const fs::path stand_in =
+        windows_build ? fs::path(windows_build) / "stand_in_installer.exe" : fs::path();
+    if (!stand_in.empty() && fs::exists(stand_in))
+      fs::copy_file(stand_in, content / "Setup" / "setup.exe");
+    else
+      std::ofstream(content / "Setup" / "setup.exe") << "MZ";
+    std::ofstream(dir_ / "layout.ini")
+        << "; the test's own launcher\r\n[window]\r\nsize = 360 x 240\r\nband = 30\r\n"
+        << "[button install]\r\nplace = 20, 180, 100 x 40\r\n"
+        << "name = Install \"Tools\" \\ \xC3\xA9\r\naction = run Setup\\setup.exe\r\n"
+        << "linux = run Setup/install.sh\r\n"
+        << "[button readme]\r\nplace = 130, 180, 100 x 40\r\nname = Read me\r\n"
+        << "action = open Docs\\Read me.pdf\r\n"
+        << "[button site]\r\nplace = 130, 120, 100 x 30\r\nname = Our site\r\n"
+        << "action = open https://example.org/start?from=layout\r\n"
+        << "[button docs]\r\nplace = 20, 120, 100 x 30\r\nname = Browse\r\naction = open Docs\\\r\n"
+        << "[button exit]\r\nplace = 240, 180, 100 x 40\r\nname = Exit\r\naction = exit\r\n";
+    const auto [code, text] =
+        Shell("cd " + Quote(dir_) +
+              " && convert -size 360x240 xc:none -fill '#305080' -draw 'roundrectangle 0,0 359,239 "
+              "30,30' "
+              "-fill '#FF00FF' -draw 'rectangle 300,60 319,79' -fill '#40A040' "
+              "-draw 'rectangle 20,180 119,219' -draw 'rectangle 240,180 339,219' "
+              "\\( -size 30x20 xc:none \\) -geometry +40+60 -compose Copy -composite "
+              "-depth 8 PNG32:art.png && convert art.png -alpha extract -depth 8 gray:alpha.raw");
+    ASSERT_EQ(code, 0) << text;
+    medium_ = BuildMedium("DEMO=1 LAYOUT=" + Quote(dir_ / "layout.ini") +
+                          " CONTENT=" + Quote(content) + " ARTWORK=" + Quote(dir_ / "art.png"));
+  }
+  static void TearDownTestSuite() {
+    if (!medium_.empty()) fs::remove_all(medium_);
+    fs::remove_all(dir_);
+  }
+  void SetUp() override { ASSERT_FALSE(medium_.empty()) << "make medium failed"; }
+
+  // The artwork's holes, read from the PNG by ImageMagick: alpha below half.
+  static std::vector<bool> Holes() {
+    std::ifstream in(dir_ / "alpha.raw", std::ios::binary);
+    const std::string alpha((std::istreambuf_iterator<char>(in)), {});
+    std::vector<bool> holes;
+    for (char a : alpha) holes.push_back(static_cast<unsigned char>(a) < 128);
+    return holes;
+  }
+  // The pixels of a shot of the window over a backdrop of `beneath` that show the
+  // backdrop where the artwork shows, or do not where it has a hole.
+  static int HoleMismatches(const std::vector<std::uint32_t>& shot, std::uint32_t beneath) {
+    const std::vector<bool> holes = Holes();
+    int wrong = 0;
+    for (std::size_t i = 0; i < holes.size() && i < shot.size(); ++i)
+      wrong += holes[i] != (shot[i] == beneath);
+    return wrong;
+  }
+  static fs::path root() { return medium_ / "root"; }
+  static fs::path dir_, medium_;
+};
+fs::path LayoutMediumIT::dir_, LayoutMediumIT::medium_;
+
+}  // namespace
+
+// The layout's preview shows each button outlined, and the medium carries the content
+// as given beside the launchers.
+TEST_F(LayoutMediumIT, TheMediumCarriesTheContentAndAPreviewOfTheLayout) {
+  for (const char* f : {"Setup/install.sh", "Setup/setup.exe", "Docs/Read me.pdf", "SETUP.EXE",
+                        "SETUP.x86_64", "autorun", "autorun.inf", "SHA256SUMS"})
+    EXPECT_TRUE(fs::exists(root() / f)) << f;
+  EXPECT_FALSE(fs::exists(root() / "Setup" / "setup qrb.exe")) << "the demo's installer name";
+  const auto [code, info] = Shell("identify " + Quote(medium_ / "layout-preview.png"));
+  EXPECT_EQ(code, 0) << info;
+  EXPECT_NE(info.find("PNG 360x240"), std::string::npos) << info;
+  // The install button's outline, yellow, one pixel inside its edge.
+  const auto [px_code, px] =
+      Shell("convert " + Quote(medium_ / "layout-preview.png") + "'[1x1+21+200]' -depth 8 txt:-");
+  EXPECT_NE(px.find("#FFE000"), std::string::npos) << px;
+}
+
+// On a bare server: the window is the layout's size, centred; its shape is the PNG's
+// holes pixel for pixel (the key-coloured square included as shown); every button does
+// its action, the Linux one its own; the band drags with the left button only.
+TEST_F(LayoutMediumIT, OnABareServerItsSizeShapeButtonsAndBandAreTheLayouts) {
+  XServer x;
+  Medium m(false);
+  const std::uint32_t green = 0x00FF00;
+  Backdrop(x.dpy(), 1024, 768, green);
+  Launcher l(x, m, std::vector<std::string>{(root() / "SETUP.x86_64").string()}, root());
+  const Window w = l.AwaitFullSize(10s, kW, kH);
+  Geometry g = l.Where(w);
+  EXPECT_EQ(g, (Geometry{(1024 - kW) / 2, (768 - kH) / 2, kW, kH}));
+  // The shape, as the server holds it.
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(x.dpy(), w, ShapeBounding, &count, &ordering);
+  std::vector<bool> shown(std::size_t(kW) * kH, false);
+  for (int i = 0; i < count; ++i)
+    for (int yy = rects[i].y; yy < rects[i].y + rects[i].height; ++yy)
+      for (int xx = rects[i].x; xx < rects[i].x + rects[i].width; ++xx)
+        if (xx >= 0 && yy >= 0 && xx < kW && yy < kH) shown[std::size_t(yy) * kW + xx] = true;
+  if (rects) XFree(rects);
+  const std::vector<bool> holes = Holes();
+  ASSERT_EQ(holes.size(), shown.size());
+  int wrong = 0, hole_count = 0;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    wrong += holes[i] == shown[i];
+    hole_count += holes[i];
+  }
+  EXPECT_GT(hole_count, 100) << "the corners and the inner hole";
+  EXPECT_EQ(wrong, 0) << "pixels whose shape differs from the PNG's alpha";
+  EXPECT_TRUE(shown[std::size_t(70) * kW + 310]) << "the key-coloured square is shown";
+  EXPECT_EQ(HoleMismatches(Grab(x.dpy(), g.x, g.y, kW, kH), green), 0);
+
+  ClickAt(x, g.x + 70, g.y + 200);  // install: on Linux its own program
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "ran.log"); }));
+  std::ifstream ran(dir_ / "ran.log");
+  std::string line;
+  std::getline(ran, line);
+  EXPECT_EQ(line, "install.sh ran in " + root().string());
+  ClickAt(x, g.x + 180, g.y + 200);  // read me: the document to the opener
+  ClickAt(x, g.x + 180, g.y + 135);  // the site
+  ClickAt(x, g.x + 70, g.y + 135);   // the folder
+  ASSERT_TRUE(WaitFor([&] { return m.OpenerLog().size() >= 3; })) << m.OpenerLog().size();
+  EXPECT_EQ(m.OpenerLog(),
+            (std::vector<std::string>{"Docs/Read me.pdf", "https://example.org/start?from=layout",
+                                      "Docs/"}));
+
+  // The band: a right-button drag in its last row moves nothing, a left one does; and a
+  // right-button drag on the background just below it moves the window too.
+  Drag(x, 3, g.x + 250, g.y + kBand - 1, g.x + 290, g.y + kBand + 19);
+  Drag(x, 1, g.x + 250, g.y + kBand - 1, g.x + 230, g.y + kBand + 9);
+  ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == g.x - 20; })) << ToString(l.Where(w));
+  EXPECT_EQ(l.Where(w), (Geometry{g.x - 20, g.y + 10, kW, kH})) << "the right-button drag moved it";
+  g = l.Where(w);
+  Drag(x, 3, g.x + 250, g.y + kBand, g.x + 260, g.y + kBand + 5);
+  ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == g.x + 10; })) << ToString(l.Where(w));
+  EXPECT_EQ(l.Where(w).y, g.y + 5);
+
+  g = l.Where(w);
+  ClickAt(x, g.x + 290, g.y + 200);  // exit
+  EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+}
+
+// Under a window manager the layout's window stands centred at its size too.
+TEST_F(LayoutMediumIT, UnderAWindowManagerItStandsCentredAndItsButtonsWork) {
+  XServer x;
+  x.StartWindowManager("openbox");
+  Medium m(false);
+  Launcher l(x, m, std::vector<std::string>{(root() / "SETUP.x86_64").string()}, root());
+  const Window w = l.AwaitFullSize(10s, kW, kH);
+  const Geometry g = l.Where(w);
+  EXPECT_EQ(g, (Geometry{(1024 - kW) / 2, (768 - kH) / 2, kW, kH}));
+  ClickAt(x, g.x + 180, g.y + 135);
+  ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
+  EXPECT_EQ(m.OpenerLog()[0], "https://example.org/start?from=layout");
+  ClickAt(x, g.x + 290, g.y + 200);
+  EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+}
+
+// SETUP.EXE under Wine from the medium's root: the layout's size, centred; its colour
+// key shows the holes exactly; install starts the Windows program, the site opens, exit
+// ends it with 0.
+TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!prefix) GTEST_SKIP() << "WINEPREFIX names no Wine prefix";
+  const char* windows_build = std::getenv("WINDOWS_BUILD");
+  if (!windows_build || !fs::exists(fs::path(windows_build) / "stand_in_installer.exe"))
+    GTEST_SKIP() << "no stand-in installer for Windows";
+  XServer x;
+  Medium m(false);
+  const std::uint32_t green = 0x00FF00;
+  Backdrop(x.dpy(), 1024, 768, green);
+  Process p({"wine", "SETUP.EXE"}, root(),
+            {"DISPLAY=" + x.name(), "WINEPREFIX=" + std::string(prefix), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()});
+  const int left = (1024 - kW) / 2, top = (768 - kH) / 2;
+  const std::string where = std::to_string(kW) + "x" + std::to_string(kH) + "+" +
+                            std::to_string(left) + "+" + std::to_string(top);
+  const auto full_size = [&] {
+    const auto [c, info] = Shell("DISPLAY=" + x.name() + " xwininfo -root -tree");
+    return info.find("\"Setup\": (\"setup.exe\" \"setup.exe\")  " + where) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(full_size, 60s)) << p.Stderr();
+  // Wine paints after it maps: the holes are checked once the window shows the artwork.
+  int wrong = -1;
+  WaitFor([&] { return (wrong = HoleMismatches(Grab(x.dpy(), left, top, kW, kH), green)) == 0; },
+          10s);
+  EXPECT_EQ(wrong, 0) << "pixels whose see-through state differs from the PNG's alpha";
+  ClickAt(x, left + 70, top + 200);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(root() / "installer.log"); }, 20s));
+  ClickAt(x, left + 180, top + 135);
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  if (!m.OpenerLog().empty()) {
+    EXPECT_EQ(m.OpenerLog()[0], "https://example.org/start?from=layout");
+  }
+  ClickAt(x, left + 290, top + 200);
+  EXPECT_EQ(p.Wait(20s), 0);
+  Shell("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
 }
