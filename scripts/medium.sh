@@ -188,7 +188,7 @@ SH
       echo "medium: building the launcher for Windows"
       # The picture libraries are shared with the everyday Windows build (made once);
       # the medium's own build makes the launcher alone, and for the demo its stand-in.
-      export WINDOWS_DEPS="$top/build-win/deps"
+      export WINDOWS_DEPS="${WINDOWS_DEPS:-$top/build-win/deps}"
       with_inputs "$top/scripts/windows.sh" "$out/build-windows" -DSETUP_TESTS=OFF \
         "-DSETUP_STAND_IN=$([ "${DEMO:-}" = 1 ] && echo ON || echo OFF)" >/dev/null
       if [ -n "$sign" ]; then

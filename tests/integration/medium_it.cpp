@@ -45,11 +45,13 @@ std::string Quote(const fs::path& p) {
 }
 
 // Builds a medium into a fresh folder; the folder, or empty when the build failed.
-fs::path BuildMedium(const std::string& settings, std::string* output = nullptr) {
+// `before` runs first in the same shell (umask 002).
+fs::path BuildMedium(const std::string& settings, std::string* output = nullptr,
+                     const std::string& before = "true") {
   char tmpl[] = "/tmp/medium-build-XXXXXX";
   const fs::path out = mkdtemp(tmpl);
   const auto [code, text] =
-      Shell("cd " + Quote(kTop) + " && OUT=" + Quote(out) + " " + settings +
+      Shell("cd " + Quote(kTop) + " && " + before + " && OUT=" + Quote(out) + " " + settings +
             " BUILD=" + Quote(fs::path(BUILD_DIR).filename()) + " ./scripts/medium.sh");
   if (output) *output = text;
   if (code != 0) {
@@ -159,15 +161,37 @@ TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
                            "Setup/setup qrb.exe: OK"})
     EXPECT_NE(sums.find(file), std::string::npos) << sums;
 
-  const fs::path again = BuildMedium(Signed());
+  // Again under another umask, as a user whose files are group-writable builds.
+  const fs::path again = BuildMedium(Signed(), nullptr, "umask 002");
   ASSERT_FALSE(again.empty());
   const auto bytes = [](const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SHA256SUMS", "medium.iso"})
-    EXPECT_TRUE(bytes(demo_ / file) == bytes(again / file)) << file << " differs";
+    EXPECT_TRUE(bytes(demo_ / file) == bytes(again / file)) << file << " differs (umask 002)";
   fs::remove_all(again);
+
+  // And from a copy of the checkout that another user owns, as root builds it: git
+  // calls such a checkout dubious, and the commit's time must still be read.
+  if (geteuid() != 0) return;
+  char tmpl[] = "/tmp/medium-owned-XXXXXX";
+  const fs::path copy = mkdtemp(tmpl);
+  auto [code, text] = Shell("tar -C " + Quote(kTop) + " --exclude='./build*' -cf - . | tar -C " +
+                            Quote(copy) + " -xf - && chown -R nobody " + Quote(copy));
+  ASSERT_EQ(code, 0) << text;
+  char out_tmpl[] = "/tmp/medium-build-XXXXXX";
+  const fs::path out = mkdtemp(out_tmpl);
+  std::tie(code, text) =
+      Shell("cd " + Quote(copy) + " && OUT=" + Quote(out) + " BUILD=" + Quote(BUILD_DIR) +
+            " OLD_LINUX=" + Quote(kTop / "build-old-linux") + " WINDOWS_DEPS=" +
+            Quote(kTop / "build-win" / "deps") + " " + Signed() + " ./scripts/medium.sh");
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("(the commit's time)"), std::string::npos) << text;
+  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SHA256SUMS", "medium.iso"})
+    EXPECT_TRUE(bytes(demo_ / file) == bytes(out / file)) << file << " differs (another owner)";
+  fs::remove_all(out);
+  fs::remove_all(copy);
 }
 
 TEST_F(MediumIT, ExtractedAndStartedAsADesktopDoesAutorunBringsUpTheLauncher) {
@@ -391,6 +415,14 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
   EXPECT_TRUE(fs::exists(d / "shape.ppm")) << "no preview of the keyed artwork's shape";
+  // A full disk is a refusal, never a medium built from half a file.
+  const auto [full_code, full] =
+      Shell("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") +
+            " --icon-out /dev/full good.jpg " + notice + " " + icon + " " + url);
+  EXPECT_EQ(full_code, 1) << full;
+  EXPECT_NE(full.find("refused: /dev/full: cannot be written (No space left on device)"),
+            std::string::npos)
+      << full;
 
   // The icon the launchers carry: the six images alone.
   const auto [six_code, six_text] =
@@ -474,9 +506,12 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
   } cases[] = {
       {"", "refused: no INSTALLER"},
       {"INSTALLER=" + Quote(m.dir() / "missing.exe"), "refused: INSTALLER '"},
+      // A path reaches the checks as typed: its backslashes are not read as escapes.
+      {"INSTALLER=" + Quote(m.dir() / "a\\tb\\c.exe"), "refused: COMPANY '': is missing"},
       // A publisher's medium names the publisher: the demo's identity is not theirs.
       {"INSTALLER=" + Quote(kTop / "README.md"), "refused: COMPANY '': is missing"},
   };
+  std::ofstream(m.dir() / "a\\tb\\c.exe") << "MZ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     fs::create_directories(out / "root");
