@@ -1,5 +1,6 @@
 // The launcher window's description: its settings, then its controls bottom to top.
 #include "fr_utama.h"
+#include "fr_utama_demo.h"
 #include "res.h"
 #include "site.h"
 
@@ -7,7 +8,7 @@ using namespace vcl;
 using Image = TImageDescription<Tfrm_utama>;
 using URLLabel = TURLLabelDescription<Tfrm_utama>;
 
-const int Tfrm_utama::DragBand = 40;
+const int Tfrm_utama::DragBand = fr_utama_demo::DragBand;
 const bool Tfrm_utama::DragBandScales = false;
 
 const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
@@ -16,8 +17,8 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
             .Name = "frm_utama",
             .Left = 402,
             .Top = 256,
-            .ClientWidth = 466,
-            .ClientHeight = 293,
+            .ClientWidth = fr_utama_demo::ClientWidth,
+            .ClientHeight = fr_utama_demo::ClientHeight,
             .BorderStyle = bsNone,
             .BorderIcons = 0,
             .Color = clFuchsia,
@@ -36,7 +37,7 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
             // field, name, {left, top, width, height}, then the control's own settings
             Image{.Field = &Tfrm_utama::Image1,
                   .Name = "Image1",
-                  .Bounds = {0, 0, 466, 293},
+                  .Bounds = {0, 0, fr_utama_demo::ClientWidth, fr_utama_demo::ClientHeight},
                   .Align = alClient,
                   .Transparent = true,
                   .Picture = &res::background_jpg,

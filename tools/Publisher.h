@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "Types.h"
+#include "fr_utama_demo.h"
 
 namespace publisher {
 
-// The demo's window (the description in src/fr_utama_dfm.cpp) and its designed
-// picture, a column and two rows larger, which the window clips.
-inline constexpr int kDemoWidth = 466, kDemoHeight = 293;
-inline constexpr int kDemoPictureWidth = 467, kDemoPictureHeight = 295;
-inline constexpr int kDemoBand = 40;
+// The demo's window, as its description gives it, and its designed picture.
+inline constexpr int kDemoWidth = fr_utama_demo::ClientWidth;
+inline constexpr int kDemoHeight = fr_utama_demo::ClientHeight;
+inline constexpr int kDemoPictureWidth = fr_utama_demo::PictureWidth;
+inline constexpr int kDemoPictureHeight = fr_utama_demo::PictureHeight;
+inline constexpr int kDemoBand = fr_utama_demo::DragBand;
 // The colour key of the launcher window: pixels of exactly this colour are see-through.
 inline constexpr vcl::TColor kKey = vcl::clFuchsia;
 
