@@ -148,10 +148,13 @@ TEST(DescriptorsIT, StartedWithZeroToTwoClosedItAndTheInstallerStillHaveThem) {
   EXPECT_EQ(l.process().Wait(3000ms), 0);
 }
 
+// The launcher is handed descriptor 50 without close-on-exec, so only the fallback that
+// closes descriptors one by one keeps it from the installer.
 TEST(DescriptorsIT, OnAKernelWithoutCloseRangeTheInstallerStillHoldsOnlyZeroToTwo) {
   XServer x;
   Medium m;
-  Launcher l(x, m, std::vector<std::string>{NO_CLOSE_RANGE_BINARY, SETUP_BINARY});
+  Launcher l(x, m,
+             std::vector<std::string>{NO_CLOSE_RANGE_BINARY, "--open-fd", "50", SETUP_BINARY});
   const Geometry g = l.Where(l.AwaitFullSize());
   ClickAt(x, g.x + kInstallX, g.y + kInstallY);
   ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; })) << l.process().Stderr();

@@ -1,6 +1,9 @@
 // Runs a program as on a kernel older than Linux 5.9: close_range fails with ENOSYS,
-// for the program and for everything it starts (a seccomp filter is inherited).
+// for the program and for everything it starts (a seccomp filter is inherited). With
+// --open-fd N first, the program also gets descriptor N open (on /dev/null) without
+// close-on-exec, as a careless parent leaves one: what it starts must not inherit it.
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -10,14 +13,27 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #ifndef SYS_close_range
 #define SYS_close_range 436
 #endif
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--open-fd") {
+    const int fd = std::atoi(argv[2]);
+    const int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, fd) != fd) {
+      std::perror("no_close_range: --open-fd");
+      return 2;
+    }
+    if (null != fd) close(null);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: no_close_range PROGRAM [ARG...]\n");
+    std::fprintf(stderr, "usage: no_close_range [--open-fd N] PROGRAM [ARG...]\n");
     return 2;
   }
   sock_filter filter[] = {
