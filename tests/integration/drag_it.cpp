@@ -197,18 +197,21 @@ TEST(OwnMoveIT, AMoveThatLosesItsGrabEndsAndAWheelStepDoesNotEndIt) {
   EXPECT_TRUE(WaitFor([&] {
     return l.Where(w) == Geometry{g.x + 80, g.y + 80, 466, 293};
   })) << ToString(l.Where(w));
-  // Another client takes the window away and back while the button is held: the grab
-  // goes with the unmap, and the release that follows never reaches the launcher.
+  // Another client takes the window away while the button is held: the grab goes with
+  // the unmap, and the release comes while it is away, so it never reaches the launcher.
+  // Only the unmap tells the launcher its move has ended; the window then comes back.
   const Geometry h = l.Where(w);
   Xdo(x, "mousemove " + at(h.x + 300, h.y + 20) + " sleep 0.05 mousedown 1 sleep 0.05" +
              " mousemove " + at(h.x + 320, h.y + 30) + " sleep 0.1");
   ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == h.x + 20; })) << ToString(l.Where(w));
   XUnmapWindow(x.dpy(), w);
   XSync(x.dpy(), False);
+  ASSERT_TRUE(PointerFree(x.dpy())) << "the grab outlived the unmap";
+  Xdo(x, "mouseup 1 sleep 0.1");
   XMapWindow(x.dpy(), w);
   XSync(x.dpy(), False);
-  Xdo(x, "sleep 0.1 mouseup 1 sleep 0.05 mousemove " + at(h.x + 400, h.y + 200) +
-             " sleep 0.05 mousemove " + at(h.x + 420, h.y + 220));
+  Xdo(x, "sleep 0.05 mousemove " + at(h.x + 400, h.y + 200) + " sleep 0.05 mousemove " +
+             at(h.x + 420, h.y + 220));
   // The next click acts where it lands, and by then every motion before it was handled.
   const Geometry now = l.Where(w);
   EXPECT_EQ(now, (Geometry{h.x + 20, h.y + 10, 466, 293}));
