@@ -89,7 +89,10 @@ TEST_F(LauncherTest, ASentMessageOtherThanTheMoveIsRefusedAloud) {
   EXPECT_THROW(winapi::SendMessageA(w.Handle(), winapi::WM_SYSCOMMAND, 0xF060, 0),
                std::invalid_argument);  // SC_CLOSE
   EXPECT_THROW(winapi::SendMessageA(w.Handle(), 0x0010, 0, 0), std::invalid_argument);
+  const std::size_t before = fake->log.calls.size();
   EXPECT_EQ(winapi::SendMessageA(0xDEAD, winapi::WM_SYSCOMMAND, 0xF012, 0), 0) << "no such window";
+  EXPECT_EQ(fake->log.Since(before, "frm_utama."), std::vector<std::string>{})
+      << "a move for no window moved the launcher";
 }
 
 TEST_F(LauncherTest, AnyButtonOnTheBackgroundMovesItTheBandOnlyTheLeft) {
