@@ -77,17 +77,17 @@ TEST_P(DragIT, BandAndBackgroundMoveTheWindowByThePointersTravelAndHotSpotsDoNot
   ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == 249; }, 2000ms)) << ToString(l.Where(w));
   EXPECT_EQ(l.Where(w), (Geometry{249, 222, 466, 293}));
 
-  // A press and drag on the install hot spot moves nothing.
+  // A press and drag on the install hot spot moves nothing: it is a click there, and
+  // the installer's start is the sign the launcher has handled the whole drag.
   g = l.Where(w);
   Drag(x, 1, g.x + 200, g.y + 160, g.x + 240, g.y + 175);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; })) << "the drag was no click";
   EXPECT_EQ(l.Where(w), g);
   EXPECT_TRUE(PointerFree(x.dpy()));
 
   // After the moves every click still lands where it is painted.
-  const std::size_t before = m.InstallerLog().size();
   ClickAt(x, g.x + 233, g.y + 165);
-  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == before + 1; }));
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 2; }));
   ClickAt(x, g.x + 233, g.y + 219);
   EXPECT_EQ(l.process().Wait(), 0);
 }
@@ -124,12 +124,19 @@ TEST_P(DragIT, AQuickClickOnTheBandOrBackgroundLeavesNoMoveRunning) {
     const char* where;
     int x, y;
   } points[] = {{"band", 300, 20}, {"background", 80, 180}};
+  std::size_t clicks = 0;
   for (int round = 0; round < 5; ++round) {
     for (const auto& p : points) {
       SCOPED_TRACE(std::string(p.where) + ", round " + std::to_string(round));
       Xdo(x, "mousemove " + std::to_string(g.x + p.x) + " " + std::to_string(g.y + p.y) +
                  " click 1 sleep 0.2 mousemove " + std::to_string(g.x + p.x + 120) + " " +
                  std::to_string(g.y + p.y + 80) + " sleep 0.2");
+      // A click on the install button where the window stood: once the installer has
+      // started, the launcher has handled everything before it.
+      ClickAt(x, g.x + kInstallX, g.y + kInstallY);
+      ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == clicks + 1; }))
+          << "the install click was lost: " << ToString(l.Where(w));
+      ++clicks;
       EXPECT_EQ(l.Where(w), g) << "the window followed the pointer";
       EXPECT_TRUE(PointerFree(x.dpy())) << "a move is still running";
     }
@@ -239,6 +246,10 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
                   reinterpret_cast<const unsigned char*>(&supported), 1);
   XSync(d, False);
 
+  // The move request reaches the root as a client message: the sign that the launcher
+  // has handled the press.
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
   Medium m;
   Launcher l(x, m);
   const Window w = l.AwaitFullSize();
@@ -246,9 +257,18 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   Xdo(x, "mousemove " + std::to_string(g.x + 80) + " " + std::to_string(g.y + 180) +
              " sleep 0.05 mousedown 1 sleep 0.1 mousemove " + std::to_string(g.x + 120) + " " +
              std::to_string(g.y + 200) + " sleep 0.1");
-  std::this_thread::sleep_for(200ms);
+  const Atom move_resize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  EXPECT_TRUE(WaitFor([&] {
+    XEvent e;
+    while (XCheckTypedEvent(d, ClientMessage, &e))
+      if (e.xclient.message_type == move_resize) return true;
+    return false;
+  })) << "no move was asked for";
   EXPECT_TRUE(PointerFree(d)) << "the launcher holds the pointer while nobody moves it";
   Xdo(x, "mouseup 1");
+  // Nothing moves it after the release either; the install click is the sign.
+  ClickAt(x, g.x + kInstallX, g.y + kInstallY);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
   EXPECT_EQ(l.Where(w), g);
   ClickAt(x, g.x + 233, g.y + 219);
   EXPECT_EQ(l.process().Wait(), 0);

@@ -30,7 +30,9 @@ TEST(Title, IsTheExecutableNameUpToItsFirstDotWithTheRestInLowerCase) {
       {"A\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80Z\xE2\x82",
        "A\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz\uFFFD\uFFFD"},
       // Overlong forms of '/' (three and four bytes) are not UTF-8 either.
-      {"B\xE0\x80\xAF\xF0\x80\x80\xAF" "C", "B\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDc"},
+      {"B\xE0\x80\xAF\xF0\x80\x80\xAF"
+       "C",
+       "B\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDc"},
       // Letters already in lower case stay as they are where cases alternate letter by
       // letter (Latin Extended-A).
       {"P\u0101rl\u016Bks", "P\u0101rl\u016Bks"},
