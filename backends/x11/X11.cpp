@@ -846,12 +846,17 @@ void X11Window::Settle() {
 // the window stands where it was asked to: a configure notice with the size asked for,
 // at the place asked for where the notice tells the place on the root (a synthetic one
 // from a manager that has reparented the window, or a real one from one that has not).
-// A busy manager may take a while; one that does not answer within a second is taken to
-// refuse. The notices are read here, not dispatched: they tell of rounds already gone.
+// A manager that keeps the window clear of a panel's strut puts it elsewhere: two
+// notices in a row with the size asked for at the same other place are its answer to
+// the round's moves (mutter and kwin beside a dock answered every round so, and each
+// start-up waited out the second below before). A busy manager may take a while; one
+// that does not answer within a second is taken to refuse. The notices are read here,
+// not dispatched: they tell of rounds already gone.
 bool X11Window::AwaitManager() {
   const int width = std::max(1, bounds_.Width), height = std::max(1, bounds_.Height);
   const seam::TRect at = RootBounds();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::optional<TPoint> elsewhere;
   XFlush(dpy_);
   for (;;) {
     XEvent e;
@@ -861,8 +866,10 @@ bool X11Window::AwaitManager() {
         continue;
       }
       const XConfigureEvent& c = e.xconfigure;
-      if (c.width != width || c.height != height) continue;
-      if ((c.send_event || parent_is_root_) && c.x == at.Left && c.y == at.Top) return true;
+      if (c.width != width || c.height != height || !(c.send_event || parent_is_root_)) continue;
+      if (c.x == at.Left && c.y == at.Top) return true;
+      if (elsewhere == TPoint{c.x, c.y}) return true;
+      elsewhere = TPoint{c.x, c.y};
     }
     if (!AwaitInput(dpy_, give_up)) return false;
   }
@@ -920,6 +927,9 @@ bool X11Window::AwaitMapped() {
   ::Window watched = 0;
   bool viewable = false;
   for (;;) {
+    // What came in while this looked (the round trips below read it into Xlib's queue,
+    // where waiting on the connection would not see it) makes it look again at once.
+    const int queued = XEventsQueued(dpy_, QueuedAlready);
     XWindowAttributes a{};
     viewable = XGetWindowAttributes(dpy_, window_, &a) && a.map_state == IsViewable;
     if (viewable) break;
@@ -929,6 +939,10 @@ bool X11Window::AwaitMapped() {
       XSelectInput(dpy_, top, StructureNotifyMask);
       watched = top;
       continue;  // it may have been mapped before the watch began
+    }
+    if (XEventsQueued(dpy_, QueuedAlready) > queued) {
+      if (std::chrono::steady_clock::now() >= give_up) break;
+      continue;
     }
     if (!AwaitInput(dpy_, give_up)) break;
   }
