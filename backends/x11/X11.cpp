@@ -22,7 +22,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "Graphics.h"
 #include "Monitors.h"
@@ -169,8 +168,10 @@ bool WithoutErrors(Display* dpy, F requests) {
   return !error_seen;
 }
 
-// Waits until the server has sent something or `give_up` has come; false then (or on
-// an error of the wait itself). The bounded waits of the start-up read with it.
+// Waits until the server has sent something, `give_up` has come or a signal came, and
+// says true; false only when `give_up` had passed already (or the wait itself failed).
+// So a caller looks again after every return, and stops at the false that follows its
+// deadline. The bounded waits of the start-up read with it.
 bool AwaitInput(Display* dpy, std::chrono::steady_clock::time_point give_up) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       give_up - std::chrono::steady_clock::now());
@@ -201,7 +202,6 @@ Bool IsStructureOf(Display*, XEvent* e, XPointer window) {
 }
 
 struct Press {
-  TMouseButton button = TMouseButton::mbLeft;
   unsigned x_button = Button1;
   int root_x = 0, root_y = 0;
 };
@@ -775,8 +775,10 @@ X11Window::~X11Window() {
   XFlush(dpy_);
 }
 
-// Structure events are selected once the message loop runs: before that nothing reads
-// them, and the grow-in would only queue hundreds of notices of its own resizes.
+// Structure events are selected for good once the message loop runs. Before that only
+// the grow-in's waits under a window manager read them (selected at the first show for
+// that); with no manager nothing would, and the grow-in would only queue hundreds of
+// notices of its own resizes.
 void X11Window::Listen() {
   if (unsettled_) Settle();
   XSelectInput(dpy_, window_, kEventMask);
@@ -917,7 +919,7 @@ void X11Window::Show() {
 }
 
 // A window manager maps a new window when it gets to it, and one kept busy answering
-// the grow-in's changes may get to it only late (mutter mapped it at 165 to 235 of its
+// the grow-in's changes may get to it only late (mutter mapped it at 67 to 235 of its
 // 293 rows): the grow-in would run on unseen. So the first map waits until the window
 // is viewable, ours and the frame a manager put around it both mapped, for up to a
 // second, as each change waits for the manager's answer. The frame is watched while
@@ -1116,7 +1118,7 @@ void X11Window::Dispatch(XEvent& e) {
       if (!parent_is_root_) NoteRootPosition(b.x_root - b.x, b.y_root - b.y);
       const TPoint screen = ToScreen(b.x_root, b.y_root);
       if (e.type == ButtonPress) {
-        p_.NotePress({*button, b.button, b.x_root, b.y_root});
+        p_.NotePress({b.button, b.x_root, b.y_root});
         events_.MouseDown(*button, screen, client);
       } else {
         p_.NoteRelease(window_, b.button);
