@@ -510,8 +510,16 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
       {"INSTALLER=" + Quote(m.dir() / "a\\tb\\c.exe"), "refused: COMPANY '': is missing"},
       // A publisher's medium names the publisher: the demo's identity is not theirs.
       {"INSTALLER=" + Quote(kTop / "README.md"), "refused: COMPANY '': is missing"},
+      // A layout is checked line by line before anything is built.
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini"), "bad.ini:2: unknown key 'sise' in [window]"},
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + " INSTALLER=" + Quote(kTop / "README.md"),
+       "refused: give INSTALLER (for the demo's layout) or LAYOUT with CONTENT, not both"},
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + " CONTENT=" + Quote(m.dir() / "bin"),
+       "refused: CONTENT holds a symbolic link, 'autorun'"},
   };
   std::ofstream(m.dir() / "a\\tb\\c.exe") << "MZ";
+  std::ofstream(m.dir() / "bad.ini") << "[window]\nsise = 640 x 400\n";
+  fs::create_symlink("/etc/hostname", m.dir() / "bin" / "autorun");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     fs::create_directories(out / "root");
