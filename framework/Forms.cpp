@@ -285,6 +285,27 @@ void TForm::MouseUp(TMouseButton button, TPoint, TPoint client) {
   if (c && button == mbLeft && c->BoundsRect().Contains(client)) c->Click();
 }
 
+std::vector<TControl*> TForm::AccessibleControls() const {
+  std::vector<TControl*> out;
+  for (const auto& c : controls_)
+    if (!c->AccessibleName.empty()) out.push_back(c.get());
+  return out;
+}
+
+std::vector<seam::AccessibleItem> TForm::AccessibleItems() {
+  std::vector<seam::AccessibleItem> out;
+  for (TControl* c : AccessibleControls())
+    out.push_back({c->AccessibleName, c->AccessibleRole(), c->AccessibleValue(), c->BoundsRect()});
+  return out;
+}
+
+// A screen reader's click is the mouse's: the control's own click, as a left press and
+// release on it gives, while the form is shown.
+void TForm::Invoke(std::size_t index) {
+  const std::vector<TControl*> controls = AccessibleControls();
+  if (index < controls.size() && visible_) controls[index]->Click();
+}
+
 void TForm::ReleaseMouseCapture() {
   if (!captured_) return;
   captured_ = nullptr;

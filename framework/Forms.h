@@ -83,6 +83,11 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
+  // How a screen reader presents the control: a button, unless it opens an address.
+  virtual seam::AccessibleItem::Role AccessibleRole() const {
+    return seam::AccessibleItem::Role::kButton;
+  }
+  virtual std::string AccessibleValue() const { return ""; }
 
  protected:
   TForm* Parent;
@@ -217,6 +222,10 @@ class TForm : public TComponent, private seam::WindowEvents {
   void MouseMove(TPoint screen, TPoint client) override;
   void Moved(TPoint screen) override;
   void CloseRequest() override;
+  std::vector<seam::AccessibleItem> AccessibleItems() override;
+  void Invoke(std::size_t index) override;
+  // The controls a screen reader finds: those with a name, in the description's order.
+  std::vector<TControl*> AccessibleControls() const;
 
   friend class TApplication;
 

@@ -21,6 +21,17 @@ using vcl::TMouseButton;
 using vcl::TPoint;
 using vcl::TRect;
 
+// What a screen reader is told of one part of a window: a button or a link, its name,
+// a link's address, and its place in client coordinates.
+struct AccessibleItem {
+  enum class Role { kButton, kLink };
+  std::string name;
+  Role role = Role::kButton;
+  std::string value;
+  TRect bounds;
+  bool operator==(const AccessibleItem&) const = default;
+};
+
 // What a backend tells a window's owner. Positions: screen coordinates (origin at the
 // primary monitor's top left) and client coordinates (origin at the window's top left).
 class WindowEvents {
@@ -35,6 +46,11 @@ class WindowEvents {
   virtual void Moved(TPoint screen) = 0;
   // The window system asks the window to close (the window manager's close button).
   virtual void CloseRequest() = 0;
+  // The parts a screen reader finds, in their order, as they stand now.
+  virtual std::vector<AccessibleItem> AccessibleItems() = 0;
+  // Does what a click on part `index` does. Backends call it from their own event
+  // loop, never from inside a call of the accessibility interface.
+  virtual void Invoke(std::size_t index) = 0;
 };
 
 struct WindowParams {

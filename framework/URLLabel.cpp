@@ -12,6 +12,25 @@ std::string TrimURL(const std::string& url) {
   return url.substr(first, last - first);
 }
 
+namespace {
+
+bool IsAddress(const std::string& url) {
+  std::string lower = TrimURL(url).substr(0, 8);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
+seam::AccessibleItem::Role TsuiURLLabel::AccessibleRole() const {
+  return IsAddress(URL) ? seam::AccessibleItem::Role::kLink : seam::AccessibleItem::Role::kButton;
+}
+
+std::string TsuiURLLabel::AccessibleValue() const {
+  return IsAddress(URL) ? TrimURL(URL) : "";
+}
+
 void TsuiURLLabel::Click() {
   // The shell gets the URL as stored; only the test for emptiness looks at it trimmed.
   if (!TrimURL(URL).empty())

@@ -23,6 +23,10 @@ class TsuiURLLabel : public TControl {
   void Click() override;
   void MouseEnter() override { Font.Color = FontHoverColor; }
   void MouseLeave() override { Font.Color = FontLinkColor; }
+  // A link when it opens a web address; a label that opens a document or a folder of
+  // the medium is a button.
+  seam::AccessibleItem::Role AccessibleRole() const override;
+  std::string AccessibleValue() const override;
 };
 
 // The label's URL without leading and trailing spaces and control characters.

@@ -55,6 +55,9 @@ class Window : public seam::Window {
   // The window system moved the window (a drag), to screen position `to`.
   void MovedBySystem(seam::TPoint to);
   void RequestClose() { events_.CloseRequest(); }
+  // What a screen reader asks of the window, as a backend asks it.
+  std::vector<seam::AccessibleItem> AccessibleItems() { return events_.AccessibleItems(); }
+  void Invoke(std::size_t index) { events_.Invoke(index); }
   int HitTest(seam::TPoint screen) { return events_.HitTest(screen); }
 
   const std::string& Name() const { return name_; }

@@ -365,3 +365,26 @@ TEST_F(LauncherTest, AtAnyPixelsPerInchTheGrowInArrivesEvenBelowOneHundredPixels
     EXPECT_EQ(f->Find("frm_utama")->Bounds(), c.end);
   }
 }
+
+// A screen reader finds the three hot spots by the names their artwork shows, a link's
+// address as its value, and invokes each with the mouse's outcome.
+TEST_F(LauncherTest, AScreenReaderFindsTheHotSpotsByNameAndRoleAndInvokesThemAsTheMouse) {
+  fake::Window& w = Launcher();
+  using Role = seam::AccessibleItem::Role;
+  EXPECT_EQ(w.AccessibleItems(), (std::vector<seam::AccessibleItem>{
+                                     {"Instal QRB", Role::kButton, "", {170, 146, 127, 38}},
+                                     {"Keluar", Role::kButton, "", {170, 200, 127, 38}},
+                                     {"http://www.example.com/",
+                                      Role::kLink,
+                                      "http://www.example.com/",
+                                      {134, 263, 200, 25}}}));
+  w.Invoke(0);
+  w.Invoke(2);
+  w.Invoke(7);  // no such part: nothing
+  ASSERT_EQ(fake->shell().requests.size(), 2u);
+  EXPECT_EQ(fake->shell().requests[0].file, "Setup\\setup qrb.exe");
+  EXPECT_EQ(fake->shell().requests[1].file, "http://www.example.com/");
+  EXPECT_FALSE(app->Terminated);
+  w.Invoke(1);
+  EXPECT_TRUE(app->Terminated);
+}
