@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "Win32Accessible.h"
 #include "Win32Process.h"
 #include "Win32Shell.h"
 #undef CreateWindow
@@ -145,6 +146,7 @@ class Win32Window : public seam::Window {
   int frame_width_ = 0, frame_height_ = 0;
   seam::TCursor cursor_ = seam::TCursor::crDefault;
   HICON icons_[2] = {nullptr, nullptr};
+  Accessibility accessibility_;
 };
 
 class Win32Platform : public seam::Platform {
@@ -270,7 +272,11 @@ bool Win32Platform::WaitAndDispatch() {
 // --- window --------------------------------------------------------------------------
 
 Win32Window::Win32Window(HWND hwnd, const seam::WindowParams& p, seam::WindowEvents& events)
-    : hwnd_(hwnd), events_(events), bounds_(p.bounds), color_(p.color) {
+    : hwnd_(hwnd),
+      events_(events),
+      bounds_(p.bounds),
+      color_(p.color),
+      accessibility_(hwnd, events) {
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   // The key applies from the start: a layered window is not drawn at all until its
   // attributes are set.
@@ -490,6 +496,15 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CLOSE:
       events_.CloseRequest();  // the form decides; the window goes when the form does
+      return 0;
+    case WM_GETOBJECT:
+      // A screen reader asks for the client area's accessible object.
+      if (static_cast<LONG>(lp) == OBJID_CLIENT) {
+        if (const LRESULT answer = accessibility_.Answer(wp)) return answer;
+      }
+      break;
+    case kInvokeMessage:
+      accessibility_.Invoke(wp);
       return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);

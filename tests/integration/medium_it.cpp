@@ -800,6 +800,24 @@ TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
   WaitFor([&] { return (wrong = HoleMismatches(Grab(x.dpy(), left, top, kW, kH), green)) == 0; },
           10s);
   EXPECT_EQ(wrong, 0) << "pixels whose see-through state differs from the PNG's alpha";
+  // A screen reader finds the layout's buttons by their names, the site as a link.
+  const fs::path reader = dir_ / "reader";
+  fs::create_directories(reader);
+  fs::copy_file(fs::path(windows_build) / "msaa_client.exe", reader / "msaa_client.exe",
+                fs::copy_options::overwrite_existing);
+  const auto [r_code, parts] =
+      Shell("cd " + Quote(reader) + " && DISPLAY=" + x.name() + " WINEPREFIX=" + Quote(prefix) +
+            " WINEDEBUG=-all wine msaa_client.exe list | tr -d '\\r'");
+  EXPECT_EQ(r_code, 0) << parts;
+  for (const std::string& want : std::vector<std::string>{
+           "window name=Setup children=5 first=1 last=5",
+           "part 1 name=Install \"Tools\" \\ \u00e9 role=43",
+           "part 2 name=Read me role=43 state=0x100000 at=" + std::to_string(left + 130) + "," +
+               std::to_string(top + 180) + ",100,40 action=Press",
+           "part 3 name=Our site role=30 state=0x500000",
+           "value=https://example.org/start?from=layout", "part 4 name=Browse role=43",
+           "part 5 name=Exit role=43"})
+    EXPECT_NE(parts.find(want), std::string::npos) << want << "\n" << parts;
   ClickAt(x, left + 70, top + 200);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(root() / "installer.log"); }, 20s));
   ClickAt(x, left + 180, top + 135);

@@ -37,6 +37,10 @@ class WineIT : public ::testing::Test {
     fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "setup qrb.exe");
     fs::copy_file(b / "window_probe.exe", m.dir() / "window_probe.exe");
     fs::copy_file(b / "notice_demo.exe", m.dir() / "notice_demo.exe");
+    // The screen reader's client runs from a folder of its own, so DLLs planted beside
+    // the launcher are not beside it.
+    fs::create_directories(m.dir() / "reader");
+    fs::copy_file(b / "msaa_client.exe", m.dir() / "reader" / "msaa_client.exe");
     UsePrefix(prefix);
   }
   void TearDown() override { EndWine(); }
@@ -61,6 +65,13 @@ class WineIT : public ::testing::Test {
       while (std::fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
     }
+    return out;
+  }
+  // The screen reader's client, run from its own folder: what it printed, then its
+  // exit code on a line of its own.
+  std::string Reader(const std::string& args) {
+    std::string out = Output("sh -c 'cd reader && wine msaa_client.exe " + args + "; echo $?'");
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // written in text mode
     return out;
   }
   // The launcher's window as Windows sees it: "zoomed=Z iconic=I visible=V x y w h".
@@ -195,7 +206,11 @@ TEST_F(WineIT, GrowsInCentredShowsTheArtworkStartsTheInstallerOpensTheSiteDragsA
 // code of the program runs (Windows takes it from the system folder), so a marker in its
 // place ends Wine itself.
 TEST_F(WineIT, DllsPlantedBesideItAreNeverLoadedIntoIt) {
-  const std::vector<std::string> dlls = {"uxtheme", "shell32", "shlwapi", "shcore", "dwmapi"};
+  // Not ole32: Wine's own input-method code loads it by its bare name at the first
+  // window message, and takes a planted copy when told to prefer one (Windows applies the
+  // default DLL directories the launcher sets there too).
+  const std::vector<std::string> dlls = {"uxtheme", "shell32", "shlwapi", "shcore",
+                                         "dwmapi",  "oleacc",  "oleaut32"};
   std::string overrides = "WINEDLLOVERRIDES=mscoree,mshtml=;";
   for (const std::string& dll : dlls) {
     fs::copy_file(fs::path(std::getenv("WINDOWS_BUILD")) / "markers" / (dll + ".dll"),
@@ -229,9 +244,48 @@ TEST_F(WineIT, DllsPlantedBesideItAreNeverLoadedIntoIt) {
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
   ClickAt(x, 279 + kLinkX, 237 + kLinkY);
   EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  // A screen reader asks for the accessible object: the accessibility libraries load
+  // now, and from the system folder.
+  EXPECT_NE(Reader("list").find("part 1 name=Instal QRB"), std::string::npos);
   ClickAt(x, 279 + kExitX, 237 + kExitY);
   EXPECT_EQ(p.Wait(20s), 0);
   EXPECT_EQ(loaded_into("SETUP.EXE"), std::vector<std::string>{});
+}
+
+// What a screen reader finds through MSAA, from another process: the window by its
+// title, its three parts by name, role, place on the screen (also after a drag) and
+// default action, each found again by a hit test at its centre; invoking them does what
+// the mouse does.
+TEST_F(WineIT, AScreenReaderFindsEachPartByNameRoleAndPlaceAndInvokesIt) {
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s)) << p.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return Where(w) == Geometry{279, 237, 466, 293}; }, 3s));
+  const auto parts = [&](int left, int top) {
+    const auto at = [&](int x0, int y0, int cx, int cy) {
+      return std::to_string(left + x0) + "," + std::to_string(top + y0) + "," + std::to_string(cx) +
+             "," + std::to_string(cy);
+    };
+    return "window name=Setup children=3 first=1 last=3\n"
+           "part 1 name=Instal QRB role=43 state=0x100000 at=" +
+           at(170, 146, 127, 38) +
+           " action=Press value= hit=1 next=2\n"
+           "part 2 name=Keluar role=43 state=0x100000 at=" +
+           at(170, 200, 127, 38) +
+           " action=Press value= hit=2 next=3\n"
+           "part 3 name=http://www.example.com/ role=30 state=0x500000 at=" +
+           at(134, 263, 200, 25) + " action=Jump value=http://www.example.com/ hit=3 next=-1\n";
+  };
+  EXPECT_EQ(Reader("list"), parts(279, 237) + "0\n");
+  Drag(x, 1, 279 + 300, 237 + 20, 279 + 300 - 60, 237 + 20 + 40);
+  ASSERT_TRUE(WaitFor([&] { return Where(w).x == 219; }, 5s)) << ToString(Where(w));
+  EXPECT_EQ(Reader("list"), parts(219, 277) + "0\n");
+  EXPECT_EQ(Reader("invoke 1"), "0\n");
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  EXPECT_EQ(Reader("invoke 3"), "0\n");
+  EXPECT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }, 20s));
+  EXPECT_EQ(Reader("invoke 2"), "0\n");
+  EXPECT_EQ(p.Wait(20s), 0);
 }
 
 // No system menu: Alt+Space opens nothing (no menu, no icon painted on the artwork),
