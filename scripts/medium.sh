@@ -61,7 +61,7 @@ if [ -n "${CONTENT:-}" ]; then
   # The medium carries files and folders: a link may point anywhere on this machine.
   link=$(find "$content" -type l | head -1)
   [ -z "$link" ] || refuse "CONTENT holds a symbolic link, '${link#"$content"/}': put the file itself there"
-  for name in SETUP.EXE SETUP.x86_64 autorun autorun.inf SHA256SUMS; do
+  for name in SETUP.EXE SETUP.x86_64 SETUP.aarch64 autorun autorun.inf SHA256SUMS; do
     clash=$(find "$content" -mindepth 1 -maxdepth 1 -iname "$name" | head -1)
     [ -z "$clash" ] || refuse "CONTENT holds '${clash#"$content"/}', a name the medium's own $name takes (on Windows names are one in either case)"
   done
@@ -173,16 +173,23 @@ mkdir -p "$root"
 for p in $platforms; do
   case $p in
     linux)
-      echo "medium: building the launcher for Linux (in a Debian 11 root, for old systems)"
+      echo "medium: building the launchers for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems)"
       ARTWORK=$artwork MASK=$mask DESCRIPTION=$description NOTICE=$notice ICON=$icon URL=$url \
-        "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64"
+        "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64" \
+        "$root/SETUP.aarch64"
       cat > "$root/autorun" <<'SH'
 #!/bin/sh
 # Started by the desktop when this medium is mounted (after asking the user): the
-# launcher, from the medium's root, where it finds Setup/.
-cd "$(dirname "$0")" && exec ./SETUP.x86_64
+# launcher for this machine, from the medium's root, where it finds its files.
+cd "$(dirname "$0")" || exit 1
+case $(uname -m) in
+  x86_64 | amd64) exec ./SETUP.x86_64 ;;
+  aarch64 | arm64) exec ./SETUP.aarch64 ;;
+esac
+echo "This medium's launcher runs on Linux on 64-bit PCs (x86_64) and on 64-bit ARM (aarch64); this machine is $(uname -m). Open the medium's folder to install by hand." >&2
+exit 1
 SH
-      chmod 755 "$root/SETUP.x86_64" "$root/autorun"
+      chmod 755 "$root/SETUP.x86_64" "$root/SETUP.aarch64" "$root/autorun"
       ;;
     windows)
       echo "medium: building the launcher for Windows"

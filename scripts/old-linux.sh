@@ -5,15 +5,22 @@
 # is made once per folder with debootstrap, from the Debian mirror this machine's apt
 # uses (DEBIAN_MIRROR to choose another); later builds reuse it and its build tree.
 #
+# The launcher for 64-bit ARM (aarch64) is cross-built in the same root, with bullseye's
+# aarch64 gcc 10 and the arm64 libraries installed beside its own (multiarch, added to
+# the root once): the same sources, compiler version and glibc floor (2.17 is also
+# aarch64's first glibc), without emulating a whole ARM system to build.
+#
 # Usage: ARTWORK=... [MASK=...] [DESCRIPTION=...] NOTICE=... ICON=... URL=...
-#          scripts/old-linux.sh FOLDER OUTPUT
+#          scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
 # The pictures are copied into the root under fixed names, the address goes to CMake
 # as one argument (no shell reads it), and the launcher, stripped, is written to
-# OUTPUT. Needs root (or sudo) for debootstrap and chroot.
+# OUTPUT (and the ARM one to OUTPUT_AARCH64). Needs root (or sudo) for debootstrap and
+# chroot.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder=$1
 output=$2
+output_arm=${3:-}
 root=$folder/root
 as_root=""
 if [ "$(id -u)" != 0 ]; then
@@ -82,10 +89,37 @@ in_root() {
   $as_root chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C \
     SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}" "$@"
 }
-in_root cmake -S /src -B /build -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
-  -DSETUP_ARTWORK=/inputs/ARTWORK "-DSETUP_ARTWORK_MASK=$(inside MASK)" \
-  "-DSETUP_LAYOUT=$(inside layout.cpp)" -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
-  "-DSETUP_URL=$URL" >/dev/null
-in_root cmake --build /build --target SETUP -j"$(nproc)" >/dev/null
+# One configuration for both machines: the same inputs, each build in its own folder.
+build() {
+  dir=$1
+  shift
+  in_root cmake -S /src -B "$dir" "$@" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
+    -DSETUP_ARTWORK=/inputs/ARTWORK "-DSETUP_ARTWORK_MASK=$(inside MASK)" \
+    "-DSETUP_LAYOUT=$(inside layout.cpp)" -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
+    "-DSETUP_URL=$URL" >/dev/null
+  in_root cmake --build "$dir" --target SETUP -j"$(nproc)" >/dev/null
+}
+build /build
 in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP
 cp "$root/build/SETUP.stripped" "$output"
+[ -n "$output_arm" ] || exit 0
+if [ ! -f "$root/.arm64-ready" ]; then
+  echo "old-linux: adding the aarch64 compiler and arm64 libraries to the root (once)"
+  # bullseye's libgif-dev cannot stand beside another machine's, so its arm64 files are
+  # unpacked into a folder of their own, /arm64-gif, which the ARM build looks in first.
+  in_root sh -c 'dpkg --add-architecture arm64 && apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      g++-aarch64-linux-gnu libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 \
+      libjpeg62-turbo-dev:arm64 &&
+    cd /tmp && apt-get download libgif-dev:arm64 && rm -rf /arm64-gif &&
+    dpkg-deb -x libgif-dev_*_arm64.deb /arm64-gif && rm -f libgif-dev_*_arm64.deb' \
+    >"$folder/arm64.log" 2>&1 || {
+    tail -20 "$folder/arm64.log" >&2
+    echo "old-linux: the arm64 packages could not be installed (log: $folder/arm64.log)" >&2
+    exit 1
+  }
+  $as_root touch "$root/.arm64-ready"
+fi
+build /build-aarch64 -DCMAKE_TOOLCHAIN_FILE=/src/cmake/aarch64-linux-gnu.cmake
+in_root aarch64-linux-gnu-strip --strip-all -o /build-aarch64/SETUP.stripped /build-aarch64/SETUP
+cp "$root/build-aarch64/SETUP.stripped" "$output_arm"

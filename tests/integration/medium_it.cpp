@@ -98,7 +98,7 @@ TEST_F(MediumIT, TheImageKeepsExecuteBitsLongNamesAndTheAutorunFiles) {
   // Rock Ridge, as Linux mounts it: the launcher and autorun executable.
   const auto [rr_code, rr] = Shell("xorriso -indev " + Quote(iso) + " -find / -exec lsdl --");
   ASSERT_EQ(rr_code, 0) << rr;
-  for (const char* file : {"'/SETUP.x86_64'", "'/autorun'"}) {
+  for (const char* file : {"'/SETUP.x86_64'", "'/SETUP.aarch64'", "'/autorun'"}) {
     const auto at = rr.find(file);
     ASSERT_NE(at, std::string::npos) << file << " missing:\n" << rr;
     const auto line_start = rr.rfind('\n', at) + 1;
@@ -157,8 +157,8 @@ TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
   const auto [sum_code, sums] =
       Shell("cd " + Quote(demo_ / "root") + " && sha256sum -c SHA256SUMS");
   EXPECT_EQ(sum_code, 0) << sums;
-  for (const char* file : {"SETUP.EXE: OK", "SETUP.x86_64: OK", "autorun: OK", "autorun.inf: OK",
-                           "Setup/setup qrb.exe: OK"})
+  for (const char* file : {"SETUP.EXE: OK", "SETUP.x86_64: OK", "SETUP.aarch64: OK", "autorun: OK",
+                           "autorun.inf: OK", "Setup/setup qrb.exe: OK"})
     EXPECT_NE(sums.find(file), std::string::npos) << sums;
 
   // Again under another umask, as a user whose files are group-writable builds.
@@ -168,7 +168,8 @@ TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
     std::ifstream in(f, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SHA256SUMS", "medium.iso"})
+  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SETUP.aarch64",
+                           "root/SHA256SUMS", "medium.iso"})
     EXPECT_TRUE(bytes(demo_ / file) == bytes(again / file)) << file << " differs (umask 002)";
   fs::remove_all(again);
 
@@ -188,7 +189,8 @@ TEST_F(MediumIT, ASecondBuildIsTheSameBytesAndTheChecksumsHold) {
             Quote(kTop / "build-win" / "deps") + " " + Signed() + " ./scripts/medium.sh");
   EXPECT_EQ(code, 0) << text;
   EXPECT_NE(text.find("(the commit's time)"), std::string::npos) << text;
-  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SHA256SUMS", "medium.iso"})
+  for (const char* file : {"root/SETUP.EXE", "root/SETUP.x86_64", "root/SETUP.aarch64",
+                           "root/SHA256SUMS", "medium.iso"})
     EXPECT_TRUE(bytes(demo_ / file) == bytes(out / file)) << file << " differs (another owner)";
   fs::remove_all(out);
   fs::remove_all(copy);
@@ -233,6 +235,72 @@ TEST_F(MediumIT, TheLinuxLauncherNeedsNoGlibcSymbolNewerThan2_17AndIsStripped) {
   EXPECT_EQ(newer, std::set<std::string>{});
   const auto [t_code, table] = Shell("objdump -t " + Quote(launcher));
   EXPECT_NE(table.find("no symbols"), std::string::npos) << "not stripped";
+}
+
+// The launcher for 64-bit ARM: an AArch64 program, stripped, needing no glibc symbol
+// newer than 2.17 (aarch64's first glibc), and the picture libraries inside it.
+TEST_F(MediumIT, TheArmLauncherIsAnAArch64ProgramNeedingNoGlibcNewerThan2_17) {
+  const fs::path launcher = demo_ / "root" / "SETUP.aarch64";
+  const auto [code, header] = Shell("readelf -h " + Quote(launcher));
+  ASSERT_EQ(code, 0) << header;
+  EXPECT_NE(header.find("AArch64"), std::string::npos) << header;
+  const auto [v_code, versions] = Shell("readelf -V -W " + Quote(launcher));
+  ASSERT_EQ(v_code, 0) << versions;
+  std::set<std::string> newer;
+  int seen = 0;
+  for (std::size_t at = versions.find("GLIBC_2."); at != std::string::npos;
+       at = versions.find("GLIBC_2.", at + 1)) {
+    ++seen;
+    if (std::atoi(versions.c_str() + at + 8) > 17)
+      newer.insert(versions.substr(at, versions.find_first_of(" \n", at) - at));
+  }
+  EXPECT_GT(seen, 0) << versions;
+  EXPECT_EQ(newer, std::set<std::string>{});
+  const auto [d_code, dynamic] = Shell("readelf -d " + Quote(launcher));
+  EXPECT_EQ(dynamic.find("libjpeg"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("libgif"), std::string::npos) << dynamic;
+  const auto [s_code, sections] = Shell("readelf -S -W " + Quote(launcher));
+  EXPECT_EQ(sections.find(".symtab"), std::string::npos) << "not stripped";
+}
+
+// Run under qemu-aarch64 with the Debian 11 root's arm64 libraries, against the test's
+// own X server: it grows in centred, starts the installer from the medium's root, and
+// its exit gives 0.
+TEST_F(MediumIT, UnderQemuTheArmLauncherGrowsInInstallsAndExits) {
+  const fs::path old_root = kTop / "build-old-linux" / "root";
+  ASSERT_TRUE(fs::exists(old_root / ".arm64-ready")) << "the medium's build added no arm64 libraries";
+  Medium m(false);
+  const fs::path root = m.dir() / "cdrom";
+  fs::copy(demo_ / "root", root, fs::copy_options::recursive);
+  std::ofstream(root / "Setup" / "setup qrb.exe", std::ios::trunc)
+      << "#!/bin/sh\necho \"dir=$(pwd)\" >> '" << (m.dir() / "installer.log").string() << "'\n";
+  fs::permissions(root / "Setup" / "setup qrb.exe", fs::perms::owner_all);
+  XServer x;
+  Launcher l(x, m,
+             std::vector<std::string>{"qemu-aarch64", "-L", old_root.string(), "./SETUP.aarch64"},
+             root);
+  const Window w = l.AwaitFullSize(60s);
+  const Geometry g = l.Where(w);
+  EXPECT_EQ(g, (Geometry{279, 237, 466, 293}));
+  ClickAt(x, g.x + kInstallX, g.y + kInstallY);
+  ASSERT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s)) << l.process().Stderr();
+  EXPECT_EQ(m.InstallerLog()[0], "dir=" + root.string());
+  ClickAt(x, g.x + kExitX, g.y + kExitY);
+  EXPECT_EQ(l.process().Wait(20s), 0) << l.process().Stderr();
+}
+
+// On a machine the medium has no launcher for, autorun says which machines it serves.
+TEST_F(MediumIT, OnAnotherMachineAutorunSaysWhichMachinesTheMediumServes) {
+  Medium m(false);
+  std::ofstream(m.dir() / "bin" / "uname") << "#!/bin/sh\necho riscv64\n";
+  fs::permissions(m.dir() / "bin" / "uname", fs::perms::owner_all);
+  const auto [code, text] =
+      Shell("PATH=" + Quote(m.dir() / "bin") + ":$PATH " + Quote(demo_ / "root" / "autorun"));
+  EXPECT_EQ(code, 1) << text;
+  EXPECT_NE(text.find("runs on Linux on 64-bit PCs (x86_64) and on 64-bit ARM (aarch64); this "
+                      "machine is riscv64"),
+            std::string::npos)
+      << text;
 }
 
 // The old root keeps its build between media. Built from another checkout whose changed
