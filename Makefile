@@ -43,6 +43,11 @@ test:
 	@echo "== SETUP.EXE, cross-built, under Wine"
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD)
+	@echo "== the timing-sensitive suites again, one core kept busy"
+	@./scripts/loaded.sh $(BUILD)/tests/integration_tests \
+	  --gtest_filter='*DragIT*:OwnMoveIT.*:GrowInIT.*:*StackingIT*:Layouts/*'
+	@./scripts/loaded.sh ./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD) \
+	  --gtest_filter='Desktops/WineDragIT.*'
 	@echo "== the medium, built, read back and started"
 	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
 	  $(BUILD)/tests/medium_tests

@@ -76,6 +76,17 @@ bool ButtonStillDown(int logical) {
   return (GetAsyncKeyState(physical) & 0x8000) != 0;
 }
 
+// Wine runs the system's move through the X window manager, which takes the pointer
+// and waits for the button to come up. A click that is over before the manager has
+// taken the pointer (its release already on its way, as on a busy machine) leaves that
+// move running with no button held, the window stuck to the pointer until the next
+// click. So under Wine the window follows the pointer itself, holding the capture: a
+// release then always reaches it, however late. Windows' own move loop is kept there.
+bool UnderWine() {
+  static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+  return wine;
+}
+
 // The button release that ends a move begun with another button than the left; the hook
 // also takes its non-client form.
 UINT move_release = 0;
@@ -136,6 +147,10 @@ class Win32Window : public seam::Window {
   // the window's own colour, never the frame repeated.
   void CoverBackground(HDC dc, int width, int height);
   void Mouse(UINT msg, WPARAM wp, LPARAM lp);
+  // Follows the pointer from where the press being handled was made until `button`
+  // (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) comes up, another button is pressed, or the
+  // capture is lost.
+  void FollowPointer(int button);
 
   HWND hwnd_;
   seam::WindowEvents& events_;
@@ -412,6 +427,10 @@ void Win32Window::StartSystemMove() {
   }
   // A click that is already over moves nothing (see ButtonStillDown).
   if (!ButtonStillDown(button)) return;
+  if (UnderWine()) {
+    FollowPointer(button);
+    return;
+  }
   HHOOK hook = nullptr;
   if (release) {
     move_release = release;
@@ -420,6 +439,45 @@ void Win32Window::StartSystemMove() {
   ::ReleaseCapture();
   SendMessageA(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
   if (hook) UnhookWindowsHookEx(hook);
+}
+
+void Win32Window::FollowPointer(int button) {
+  const DWORD pressed_at = GetMessagePos();
+  const POINT press{static_cast<short>(LOWORD(pressed_at)), static_cast<short>(HIWORD(pressed_at))};
+  const seam::TRect from = bounds_;
+  const UINT up = button == VK_RBUTTON   ? WM_RBUTTONUP
+                  : button == VK_MBUTTON ? WM_MBUTTONUP
+                                         : WM_LBUTTONUP;
+  const WPARAM held = button == VK_RBUTTON   ? MK_RBUTTON
+                      : button == VK_MBUTTON ? MK_MBUTTON
+                                             : MK_LBUTTON;
+  SetCapture(hwnd_);
+  MSG msg;
+  while (GetCapture() == hwnd_) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(int(msg.wParam));  // for the application's loop
+      break;
+    }
+    if (msg.message == up || msg.message == up - WM_LBUTTONUP + WM_NCLBUTTONUP) break;
+    const bool press_of_another =
+        msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+        msg.message == WM_MBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
+        msg.message == WM_NCRBUTTONDOWN || msg.message == WM_NCMBUTTONDOWN;
+    if (press_of_another) break;
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == hwnd_) {
+      if (!(msg.wParam & held)) break;  // the button came up where nothing saw it
+      const DWORD at = GetMessagePos();
+      bounds_.Left = from.Left + static_cast<short>(LOWORD(at)) - press.x;
+      bounds_.Top = from.Top + static_cast<short>(HIWORD(at)) - press.y;
+      ApplyBounds();
+      events_.Moved({bounds_.Left, bounds_.Top});
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (GetCapture() == hwnd_) ::ReleaseCapture();
 }
 
 void Win32Window::ReleaseCapture() {
@@ -457,6 +515,10 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
       // A press on the caption band: the system's move, unless the click is over.
       if (wp == HTCAPTION && !ButtonStillDown(VK_LBUTTON)) return 0;
+      if (wp == HTCAPTION && UnderWine()) {
+        FollowPointer(VK_LBUTTON);
+        return 0;
+      }
       break;
     case WM_NCHITTEST: {
       // The system's own answer first (inside a frameless window: the client area),
