@@ -268,7 +268,8 @@ TEST_F(MediumIT, TheArmLauncherIsAnAArch64ProgramNeedingNoGlibcNewerThan2_17) {
 // its exit gives 0.
 TEST_F(MediumIT, UnderQemuTheArmLauncherGrowsInInstallsAndExits) {
   const fs::path old_root = kTop / "build-old-linux" / "root";
-  ASSERT_TRUE(fs::exists(old_root / ".arm64-ready")) << "the medium's build added no arm64 libraries";
+  ASSERT_TRUE(fs::exists(old_root / ".arm64-ready"))
+      << "the medium's build added no arm64 libraries";
   Medium m(false);
   const fs::path root = m.dir() / "cdrom";
   fs::copy(demo_ / "root", root, fs::copy_options::recursive);
