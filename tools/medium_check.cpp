@@ -320,9 +320,9 @@ std::optional<Shown> CheckPngArtwork(const std::string& file,
     return std::nullopt;
   }
   const int w = int(image.width), h = int(image.height);
-  if (TooSmall(file, w, h, f) || std::int64_t(w) * h > 16 * 1024 * 1024) {
-    if (std::int64_t(w) * h > 16 * 1024 * 1024)
-      Refuse(file, "the artwork is " + Times(w, h) + "; at most 16 M pixels are read");
+  const bool too_many = std::int64_t(w) * h > 16 * 1024 * 1024;  // as the launcher's readers
+  if (too_many) Refuse(file, "the artwork is " + Times(w, h) + "; at most 16 M pixels are read");
+  if (too_many || TooSmall(file, w, h, f)) {
     png_image_free(&image);
     return std::nullopt;
   }

@@ -51,13 +51,6 @@ const Calls* LoadCalls() {
   return state == 1 ? &calls : nullptr;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring out(std::size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], n);
-  return out;
-}
-
 }  // namespace
 
 // The window's client area as MSAA sees it: the system's own object for the window
@@ -278,39 +271,43 @@ class AccessibleRoot final : public IAccessible {
     v->lVal = 0;
   }
 
-  template <class Get>
-  HRESULT Text(VARIANT child, BSTR* out,
-               HRESULT (STDMETHODCALLTYPE IAccessible::*of_window)(VARIANT, BSTR*), Get get) {
+  // The answer of the window itself (the system's object) or of part `child`, which
+  // `answer` gives; `out` is emptied first.
+  template <class Out, class Answer>
+  HRESULT ForPart(VARIANT child, Out* out,
+                  HRESULT (STDMETHODCALLTYPE IAccessible::*of_window)(VARIANT, Out*),
+                  Answer answer) {
     if (!out) return E_POINTER;
-    *out = nullptr;
     const auto items = Items();
     if (IsSelf(child)) {
       if (!standard_) return CO_E_OBJNOTCONNECTED;
       return (standard_->*of_window)(child, out);
     }
     const AccessibleItem* i = Part(child, items);
-    if (!i) return E_INVALIDARG;
-    const std::string text = get(*i);
-    if (text.empty()) return S_FALSE;
-    *out = calls_.sys_alloc_string(Wide(text).c_str());
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return i ? answer(*i) : E_INVALIDARG;
+  }
+
+  template <class Get>
+  HRESULT Text(VARIANT child, BSTR* out,
+               HRESULT (STDMETHODCALLTYPE IAccessible::*of_window)(VARIANT, BSTR*), Get get) {
+    if (out) *out = nullptr;
+    return ForPart(child, out, of_window, [&](const AccessibleItem& i) -> HRESULT {
+      const std::string text = get(i);
+      if (text.empty()) return S_FALSE;
+      *out = calls_.sys_alloc_string(Wide(text).c_str());
+      return *out ? S_OK : E_OUTOFMEMORY;
+    });
   }
 
   template <class Get>
   HRESULT Number(VARIANT child, VARIANT* out,
                  HRESULT (STDMETHODCALLTYPE IAccessible::*of_window)(VARIANT, VARIANT*), Get get) {
-    if (!out) return E_POINTER;
-    Empty(out);
-    const auto items = Items();
-    if (IsSelf(child)) {
-      if (!standard_) return CO_E_OBJNOTCONNECTED;
-      return (standard_->*of_window)(child, out);
-    }
-    const AccessibleItem* i = Part(child, items);
-    if (!i) return E_INVALIDARG;
-    out->vt = VT_I4;
-    out->lVal = get(*i);
-    return S_OK;
+    if (out) Empty(out);
+    return ForPart(child, out, of_window, [&](const AccessibleItem& i) -> HRESULT {
+      out->vt = VT_I4;
+      out->lVal = get(i);
+      return S_OK;
+    });
   }
 
   ULONG refs_ = 1;

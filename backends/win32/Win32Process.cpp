@@ -25,6 +25,13 @@ void RestrictDllSearch() {
   if (!set_default || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
 }
 
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring out(std::size_t(std::max(0, n)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], n);
+  return out;
+}
+
 HMODULE LoadSystemLibrary(const char* name) {
   char path[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryA(path, MAX_PATH);
