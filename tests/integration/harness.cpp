@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -510,6 +511,23 @@ bool Launcher::Mapped(Window w) {
   return XGetWindowAttributes(x_.dpy(), w, &a) && a.map_state == IsViewable;
 }
 
+namespace {
+
+// Whether the process waits, blocked, for its X connection with no time limit: the
+// message loop's idle wait (poll with no timeout, or ppoll with none). The startup's
+// bounded waits, and a process that runs, are not.
+bool WaitsIdle(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  unsigned long args[3] = {};
+  if (!(in >> number >> std::hex >> args[0] >> args[1] >> args[2])) return false;
+  if (number == SYS_poll) return (args[2] & 0xffffffffUL) == 0xffffffffUL;
+  if (number == SYS_ppoll) return args[2] == 0;
+  return false;
+}
+
+}  // namespace
+
 Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout, int width, int height) {
   Window w = 0;
   WaitFor(
@@ -521,13 +539,16 @@ Window Launcher::AwaitFullSize(std::chrono::milliseconds timeout, int width, int
       },
       timeout);
   if (!w) throw std::runtime_error("the launcher's window did not appear: " + process_.Stderr());
-  // Full size comes a step before the last move: wait until the place holds still.
+  // Full size comes a step before the last move. The grow-in has ended once the
+  // launcher waits in its message loop with nothing to do; a place that holds still
+  // for a moment is the sign where that cannot be read (another program runs it).
+  const bool idle_seen = WaitFor([&] { return WaitsIdle(process_.pid()); }, 2000ms);
   Geometry before = Where(w);
   WaitFor(
       [&] {
         std::this_thread::sleep_for(30ms);
         const Geometry now = Where(w);
-        const bool still = now == before;
+        const bool still = now == before && (!idle_seen || WaitsIdle(process_.pid()));
         before = now;
         return still;
       },
