@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+#include <X11/Xutil.h>
+#include <poll.h>
+
 #include "Graphics.h"
 #include "X11Internal.h"
 
@@ -25,7 +28,7 @@ const char* kAtomNames[kAtomCount] = {
     "_NET_WM_NAME",       "UTF8_STRING",         "_NET_WM_ICON",
     "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
     "_MOTIF_WM_HINTS",    "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_MOVERESIZE", "COMPOUND_TEXT"};
+    "_NET_WM_MOVERESIZE", "COMPOUND_TEXT",      "AT_SPI_BUS"};
 
 }  // namespace
 
@@ -178,7 +181,9 @@ bool X11Platform::WaitAndDispatch() {
   if (!listening_) {
     for (auto& [w, window] : windows_) window->Listen();  // the grow-in's end is settled
     listening_ = true;
+    StartAccessibility();
   }
+  if (atspi_ && AwaitEvent()) return true;
   XEvent e;
   XNextEvent(dpy_, &e);  // idle is blocking here: no timers, no polling
   if (has_randr_ && e.type == randr_event_base_ + RRScreenChangeNotify) {
@@ -188,6 +193,80 @@ bool X11Platform::WaitAndDispatch() {
   auto it = windows_.find(e.xany.window);
   if (it != windows_.end()) it->second->Dispatch(e);
   return true;
+}
+
+// --- accessibility -------------------------------------------------------------------
+
+// The accessibility bus is where the environment says, else where the root window's
+// property says (the bus launcher of the desktop session sets it), else the session
+// bus is asked. With none of them, D-Bus is never loaded.
+void X11Platform::StartAccessibility() {
+  const char* env = std::getenv("AT_SPI_BUS_ADDRESS");
+  std::string address = env ? env : "";
+  if (address.empty()) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, atom(AT_SPI_BUS), 0, 1024, False, XA_STRING, &type,
+                           &format, &n, &after, &data) == Success &&
+        data && format == 8)
+      address.assign(reinterpret_cast<const char*>(data), n);
+    if (data) XFree(data);
+  }
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  atspi_ = AtSpi::Start(*this, address, session ? session : "");
+}
+
+std::vector<AccessibleFrame> X11Platform::Shown() {
+  std::vector<AccessibleFrame> shown;
+  for (auto& [w, window] : windows_)
+    if (auto frame = window->Accessible()) shown.push_back(std::move(*frame));
+  return shown;
+}
+
+void X11Platform::Invoke(std::uint32_t id, std::size_t index) {
+  const auto it = windows_.find(::Window(id));
+  if (it != windows_.end()) it->second->Invoke(index);
+}
+
+void X11Platform::PassKey(XKeyEvent& e) {
+  if (!atspi_) return;
+  KeySym keysym = NoSymbol;
+  char text[32] = {};
+  const int length = XLookupString(&e, text, sizeof text - 1, &keysym, nullptr);
+  KeyEvent key;
+  key.press = e.type == KeyPress;
+  key.keysym = std::uint32_t(keysym);
+  key.keycode = std::uint16_t(e.keycode);
+  key.modifiers = std::uint16_t(e.state);
+  key.time = std::uint32_t(e.time);
+  // A key that types a character is told by it; any other by its name (KP_Divide).
+  key.is_text = length == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f;
+  if (key.is_text) {
+    key.text.assign(text, std::size_t(length));
+  } else if (const char* name = XKeysymToString(keysym)) {
+    key.text = name;
+  }
+  atspi_->Key(key);
+}
+
+bool X11Platform::AwaitEvent() {
+  while (XPending(dpy_) == 0) {
+    std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
+    atspi_->Descriptors(fds);
+    if (fds.size() == 1) {  // the bus has gone: the server alone is waited for
+      atspi_.reset();
+      return false;
+    }
+    if (poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno != EINTR) return false;
+    atspi_->Handle();
+    if (atspi_->RunAction()) {
+      XFlush(dpy_);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace x11

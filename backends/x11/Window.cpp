@@ -58,6 +58,7 @@ X11Window::X11Window(X11Platform& platform, const seam::WindowParams& p, seam::W
   Atom legacy_type = XA_STRING;
   const std::u32string chars = vcl::DecodeUtf8(p.title);
   const std::string utf8 = vcl::EncodeUtf8(chars);  // well formed, whatever came in
+  title_ = utf8;
   if (std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c <= 0xFF; })) {
     for (const char32_t c : chars) legacy += char(c);
   } else {
@@ -284,6 +285,11 @@ TPoint X11Window::ClientPoint(int root_x, int root_y, int x, int y) const {
   return {root_x - r.Left, root_y - r.Top};
 }
 
+std::optional<AccessibleFrame> X11Window::Accessible() {
+  if (!mapped_) return std::nullopt;
+  return AccessibleFrame{std::uint32_t(window_), title_, RootBounds(), events_.AccessibleItems()};
+}
+
 void X11Window::Dispatch(XEvent& e) {
   switch (e.type) {
     case ButtonPress:
@@ -324,6 +330,10 @@ void X11Window::Dispatch(XEvent& e) {
       events_.MouseMove(ToScreen(c.x_root, c.y_root), ClientPoint(c.x_root, c.y_root, c.x, c.y));
       return;
     }
+    case KeyPress:
+    case KeyRelease:
+      p_.PassKey(e.xkey);
+      return;
     case ReparentNotify:
       parent_is_root_ = e.xreparent.parent == p_.root();
       return;

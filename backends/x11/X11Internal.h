@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AtSpi.h"
 #include "Monitors.h"
 #include "PosixShell.h"
 #include "Seam.h"
@@ -39,12 +40,14 @@ enum AtomId {
   NET_SUPPORTING_WM_CHECK,
   NET_WM_MOVERESIZE,
   COMPOUND_TEXT,
+  AT_SPI_BUS,
   kAtomCount
 };
 
 constexpr long kInputMask =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask;
-constexpr long kEventMask = kInputMask | StructureNotifyMask;
+// Keys are read once the loop runs only to pass them on to screen readers.
+constexpr long kEventMask = kInputMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask;
 
 // --- the connection (Connection.cpp) -------------------------------------------------
 
@@ -124,6 +127,9 @@ class X11Window : public seam::Window {
   // After the monitors changed: the same root place in the new screen coordinates, and
   // back to the primary monitor when the window overlaps no monitor any more.
   void Rehome(seam::TRect root);
+  // What a screen reader is told of the window while it is shown.
+  std::optional<AccessibleFrame> Accessible();
+  void Invoke(std::size_t index) { events_.Invoke(index); }
 
  private:
   // The four values a change of bounds sets, as bits of the ones changed since the
@@ -160,6 +166,7 @@ class X11Window : public seam::Window {
   bool parent_is_root_ = true;
   bool mapped_ = false;
   seam::TColor color_;
+  std::string title_;
   std::optional<seam::TColor> key_;  // the colour key, once the shape follows it
   Pixmap background_ = 0;
   int background_width_ = 0, background_height_ = 0;
@@ -170,7 +177,7 @@ class X11Window : public seam::Window {
   unsigned unsettled_ = 0;  // Change bits
 };
 
-class X11Platform : public seam::Platform {
+class X11Platform : public seam::Platform, private AccessibleFrames {
  public:
   explicit X11Platform(Display* dpy);
   ~X11Platform() override { XCloseDisplay(dpy_); }
@@ -210,8 +217,17 @@ class X11Platform : public seam::Platform {
   XImage* MakeImage(const seam::TBitmap& frame, std::vector<std::uint32_t>& scratch);
   // The window manager's move where it offers one, else our own interactive move.
   void Move(X11Window& w, ::Window xw, seam::TRect bounds);
+  // A key on one of our windows, passed on to screen readers that listen to keys.
+  void PassKey(XKeyEvent& e);
 
  private:
+  // Once the grow-in is over: looks for a screen reader's bus, without waiting for it.
+  void StartAccessibility();
+  std::vector<AccessibleFrame> Shown() override;
+  void Invoke(std::uint32_t id, std::size_t index) override;
+  // Waits until the server or the accessibility bus has something to say, doing what
+  // the bus asks; true when it ran an action, which may have changed everything.
+  bool AwaitEvent();
   void ReadMonitors();
   void ScreenChanged(XEvent& e);
   void MakePalette();
@@ -245,6 +261,7 @@ class X11Platform : public seam::Platform {
   Press last_press_;
   bool listening_ = false;
   posix::PosixShell shell_;
+  std::unique_ptr<AtSpi> atspi_;  // while a screen reader's bus is there
 };
 
 }  // namespace x11

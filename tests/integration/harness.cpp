@@ -457,14 +457,79 @@ std::string Process::Stderr() const {
   return s.str();
 }
 
+namespace {
+
+// The launcher's environment: the server, the medium's PATH, and no bus unless asked.
+std::vector<std::string> LauncherEnv(const XServer& x, const Medium& m,
+                                     const std::vector<std::string>& more = {}) {
+  std::vector<std::string> env{"DISPLAY=" + x.name(), m.path_env(), "DBUS_SESSION_BUS_ADDRESS=",
+                               "AT_SPI_BUS_ADDRESS="};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+}  // namespace
+
 Launcher::Launcher(XServer& x, Medium& m, const std::string& binary, StdErr err)
-    : x_(x), process_({binary}, m.dir(), {"DISPLAY=" + x.name(), m.path_env()}, err) {}
+    : x_(x), process_({binary}, m.dir(), LauncherEnv(x, m), err) {}
 
 Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv)
-    : x_(x), process_(argv, m.dir(), {"DISPLAY=" + x.name(), m.path_env()}) {}
+    : x_(x), process_(argv, m.dir(), LauncherEnv(x, m)) {}
 
 Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, const fs::path& cwd)
-    : x_(x), process_(argv, cwd, {"DISPLAY=" + x.name(), m.path_env()}) {}
+    : x_(x), process_(argv, cwd, LauncherEnv(x, m)) {}
+
+Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, const fs::path& cwd,
+                   const std::vector<std::string>& env)
+    : x_(x), process_(argv, cwd, LauncherEnv(x, m, env)) {}
+
+SessionBus::SessionBus() {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group: what it starts (the accessibility bus and its registry)
+  // goes with it.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
+  const int rc = posix_spawnp(&pid_, "dbus-daemon", &fa, &attr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start dbus-daemon");
+  }
+  // The address is its first line, written once the bus listens.
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+  close(out[0]);
+  if (address_.empty()) throw std::runtime_error("dbus-daemon said no address");
+}
+
+SessionBus::~SessionBus() {
+  kill(-pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  kill(-pid_, SIGKILL);  // anything of the group still there
+}
+
+std::string ScreenReader(const XServer& x, const std::string& env, const std::string& args,
+                         int* code) {
+  const std::string cmd = "DISPLAY=" + x.name() + " " + env + " " + SOURCE_DIR +
+                          "/tests/integration/atspi_client.py " + args + " 2>/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot run the screen reader's client");
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  const int status = pclose(p);
+  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
 
 Window Launcher::Find(const std::string& res_name) {
   Display* d = x_.dpy();

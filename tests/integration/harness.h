@@ -128,11 +128,35 @@ class Process {
   fs::path err_;
 };
 
-// The launcher under test, started from a medium on a server.
+// A private D-Bus session bus (dbus-daemon), where the desktop's accessibility bus is
+// started on demand as on a desktop; with everything it started, it ends with this.
+class SessionBus {
+ public:
+  SessionBus();
+  ~SessionBus();
+  const std::string& address() const { return address_; }
+  // The environment entry that points a program at it.
+  std::string env() const { return "DBUS_SESSION_BUS_ADDRESS=" + address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// Runs the screen reader's view (atspi_client.py) with the bus in `env`; its output.
+// The exit code is stored in `code` when given.
+std::string ScreenReader(const XServer& x, const std::string& env, const std::string& args,
+                         int* code = nullptr);
+
+// The launcher under test, started from a medium on a server. It is started with no
+// session or accessibility bus, as on a machine with no desktop session, unless
+// `env` names one.
 class Launcher {
  public:
   Launcher(XServer& x, Medium& m, const std::string& binary = SETUP_BINARY,
            StdErr err = StdErr::kKept);
+  Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, const fs::path& cwd,
+           const std::vector<std::string>& env);
   // Started by another program that runs it in the same process (valgrind), or from
   // another folder than the medium's (a built medium's root).
   Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv);

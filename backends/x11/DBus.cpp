@@ -1,0 +1,237 @@
+#include "DBus.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "Text.h"
+
+namespace x11::dbus {
+namespace {
+
+template <class F>
+bool Find(void* handle, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(handle, name));
+  return f != nullptr;
+}
+
+bool LoadInto(Library& l) {
+  // The library of every distribution with a desktop, by its run-time name; never
+  // unloaded once found.
+  void* h = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (!h) return false;
+  const bool all =
+      Find(h, "dbus_connection_open_private", l.connection_open_private) &&
+      Find(h, "dbus_connection_close", l.connection_close) &&
+      Find(h, "dbus_connection_unref", l.connection_unref) &&
+      Find(h, "dbus_connection_get_unix_fd", l.connection_get_unix_fd) &&
+      Find(h, "dbus_connection_read_write", l.connection_read_write) &&
+      Find(h, "dbus_connection_pop_message", l.connection_pop_message) &&
+      Find(h, "dbus_connection_send", l.connection_send) &&
+      Find(h, "dbus_connection_has_messages_to_send", l.connection_has_messages_to_send) &&
+      Find(h, "dbus_connection_set_exit_on_disconnect", l.connection_set_exit_on_disconnect) &&
+      Find(h, "dbus_error_init", l.error_init) && Find(h, "dbus_error_free", l.error_free) &&
+      Find(h, "dbus_message_new_method_call", l.message_new_method_call) &&
+      Find(h, "dbus_message_new_method_return", l.message_new_method_return) &&
+      Find(h, "dbus_message_new_error", l.message_new_error) &&
+      Find(h, "dbus_message_new_signal", l.message_new_signal) &&
+      Find(h, "dbus_message_unref", l.message_unref) &&
+      Find(h, "dbus_message_get_type", l.message_get_type) &&
+      Find(h, "dbus_message_get_path", l.message_get_path) &&
+      Find(h, "dbus_message_get_interface", l.message_get_interface) &&
+      Find(h, "dbus_message_get_member", l.message_get_member) &&
+      Find(h, "dbus_message_get_reply_serial", l.message_get_reply_serial) &&
+      Find(h, "dbus_message_get_no_reply", l.message_get_no_reply) &&
+      Find(h, "dbus_message_set_no_reply", l.message_set_no_reply) &&
+      Find(h, "dbus_message_iter_init_append", l.message_iter_init_append) &&
+      Find(h, "dbus_message_iter_append_basic", l.message_iter_append_basic) &&
+      Find(h, "dbus_message_iter_open_container", l.message_iter_open_container) &&
+      Find(h, "dbus_message_iter_close_container", l.message_iter_close_container) &&
+      Find(h, "dbus_message_iter_init", l.message_iter_init) &&
+      Find(h, "dbus_message_iter_get_arg_type", l.message_iter_get_arg_type) &&
+      Find(h, "dbus_message_iter_get_basic", l.message_iter_get_basic) &&
+      Find(h, "dbus_message_iter_next", l.message_iter_next) &&
+      Find(h, "dbus_message_iter_recurse", l.message_iter_recurse);
+  return all;
+}
+
+std::string Text(const char* s) {
+  return s ? s : "";
+}
+
+}  // namespace
+
+const Library* Load() {
+  static Library library{};
+  static const bool loaded = LoadInto(library);
+  return loaded ? &library : nullptr;
+}
+
+Message& Message::operator=(Message&& o) noexcept {
+  if (this != &o) {
+    if (m_) lib_->message_unref(m_);
+    lib_ = o.lib_;
+    m_ = o.m_;
+    o.m_ = nullptr;
+  }
+  return *this;
+}
+
+Message::~Message() {
+  if (m_) lib_->message_unref(m_);
+}
+
+std::string Message::path() const {
+  return m_ ? Text(lib_->message_get_path(m_)) : "";
+}
+
+std::string Message::interface() const {
+  return m_ ? Text(lib_->message_get_interface(m_)) : "";
+}
+
+std::string Message::member() const {
+  return m_ ? Text(lib_->message_get_member(m_)) : "";
+}
+
+Writer::Writer(const Library& lib, DBusMessage* m) : lib_(lib) {
+  lib_.message_iter_init_append(m, &stack_[0]);
+}
+
+void Writer::Basic(int type, const void* v) {
+  lib_.message_iter_append_basic(&stack_[depth_], type, v);
+}
+
+void Writer::Boolean(bool v) {
+  const dbus_bool_t b = v ? 1 : 0;
+  Basic(kBoolean, &b);
+}
+
+void Writer::Int16(std::int16_t v) {
+  Basic(kInt16, &v);
+}
+
+void Writer::Int32(std::int32_t v) {
+  Basic(kInt32, &v);
+}
+
+void Writer::Uint32(std::uint32_t v) {
+  Basic(kUint32, &v);
+}
+
+void Writer::Double(double v) {
+  Basic(kDouble, &v);
+}
+
+void Writer::String(const std::string& v) {
+  // Well-formed UTF-8 with no NUL: a bad byte becomes U+FFFD, a NUL ends the text.
+  std::string text = vcl::EncodeUtf8(vcl::DecodeUtf8(v));
+  text.resize(std::strlen(text.c_str()));
+  const char* s = text.c_str();
+  Basic(kString, &s);
+}
+
+void Writer::Path(const std::string& v) {
+  const char* s = v.c_str();
+  Basic(kObjectPath, &s);
+}
+
+void Writer::Ref(const std::string& bus, const std::string& path) {
+  Open(kStruct);
+  String(bus);
+  Path(path);
+  Close();
+}
+
+void Writer::Open(Type type, const char* signature) {
+  if (depth_ + 1 >= int(sizeof stack_ / sizeof stack_[0])) return;
+  lib_.message_iter_open_container(&stack_[depth_], type, signature, &stack_[depth_ + 1]);
+  ++depth_;
+}
+
+void Writer::Close() {
+  if (depth_ == 0) return;
+  lib_.message_iter_close_container(&stack_[depth_ - 1], &stack_[depth_]);
+  --depth_;
+}
+
+Reader::Reader(const Library& lib, DBusMessage* m) : lib_(lib) {
+  ok_ = lib_.message_iter_init(m, &stack_[0]) != 0;
+}
+
+template <class T>
+bool Reader::Basic(int type, T& v) {
+  if (!ok_) return false;
+  while (lib_.message_iter_get_arg_type(&stack_[depth_]) == kVariant) {
+    if (!Enter()) return false;
+  }
+  if (lib_.message_iter_get_arg_type(&stack_[depth_]) != type) return false;
+  lib_.message_iter_get_basic(&stack_[depth_], &v);
+  lib_.message_iter_next(&stack_[depth_]);
+  return true;
+}
+
+bool Reader::Int32(std::int32_t& v) {
+  return Basic(kInt32, v);
+}
+
+bool Reader::Uint32(std::uint32_t& v) {
+  return Basic(kUint32, v);
+}
+
+bool Reader::String(std::string& v) {
+  const char* s = nullptr;
+  if (!ok_) return false;
+  const int type = lib_.message_iter_get_arg_type(&stack_[depth_]);
+  if (type != kString && type != kObjectPath && type != kVariant) return false;
+  if (type == kVariant ? !Basic(kString, s) : !Basic(type, s)) return false;
+  v = Text(s);
+  return true;
+}
+
+bool Reader::Enter() {
+  const int type = ok_ ? lib_.message_iter_get_arg_type(&stack_[depth_]) : kInvalid;
+  if ((type != kStruct && type != kVariant) || depth_ + 1 >= int(sizeof stack_ / sizeof stack_[0]))
+    return false;
+  lib_.message_iter_recurse(&stack_[depth_], &stack_[depth_ + 1]);
+  ++depth_;
+  return true;
+}
+
+std::unique_ptr<Connection> Connection::Open(const Library& lib, const std::string& address) {
+  // An autolaunch address would start a bus daemon and wait for it: not for a launcher.
+  if (address.empty() || address.find("autolaunch:") != std::string::npos) return nullptr;
+  DBusError error;
+  lib.error_init(&error);
+  DBusConnection* c = lib.connection_open_private(address.c_str(), &error);
+  lib.error_free(&error);
+  if (!c) return nullptr;
+  lib.connection_set_exit_on_disconnect(c, 0);
+  int fd = -1;
+  if (!lib.connection_get_unix_fd(c, &fd) || fd < 0) {
+    lib.connection_close(c);
+    lib.connection_unref(c);
+    return nullptr;
+  }
+  return std::unique_ptr<Connection>(new Connection(lib, c, fd));
+}
+
+Connection::~Connection() {
+  lib_.connection_close(c_);
+  lib_.connection_unref(c_);
+}
+
+bool Connection::Pump() {
+  return lib_.connection_read_write(c_, 0) != 0;
+}
+
+Message Connection::Pop() {
+  return Message(lib_, lib_.connection_pop_message(c_));
+}
+
+std::uint32_t Connection::Send(const Message& m) {
+  std::uint32_t serial = 0;
+  if (!m || !lib_.connection_send(c_, m.get(), &serial)) return 0;
+  return serial;
+}
+
+}  // namespace x11::dbus
