@@ -107,8 +107,8 @@ std::unique_ptr<AtSpi> AtSpi::Start(AccessibleFrames& frames, const std::string&
   // The session bus knows where the accessibility bus is (and starts it if need be).
   a->session_ = dbus::Connection::Open(*lib, session);
   if (!a->session_) return nullptr;
-  a->session_->Send(a->Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                            "org.freedesktop.DBus", "Hello"));
+  a->session_->Send(
+      a->Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello"));
   a->address_serial_ =
       a->session_->Send(a->Call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
   a->session_->Pump();
@@ -123,8 +123,8 @@ dbus::Message AtSpi::Call(const char* destination, const char* path, const char*
 bool AtSpi::OpenBus(const std::string& address) {
   bus_ = dbus::Connection::Open(lib_, address);
   if (!bus_) return false;
-  hello_serial_ =
-      bus_->Send(Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello"));
+  hello_serial_ = bus_->Send(
+      Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello"));
   bus_->Pump();
   return true;
 }
@@ -132,6 +132,10 @@ bool AtSpi::OpenBus(const std::string& address) {
 void AtSpi::Descriptors(std::vector<pollfd>& fds) const {
   for (const auto* c : {session_.get(), bus_.get()})
     if (c) fds.push_back({c->fd(), short(POLLIN | (c->wants_write() ? POLLOUT : 0)), 0});
+}
+
+bool AtSpi::Pending() const {
+  return (session_ && session_->has_queued()) || (bus_ && bus_->has_queued());
 }
 
 void AtSpi::Handle() {
@@ -179,7 +183,8 @@ void AtSpi::FromBus(dbus::Message& m) {
       dbus::Reader r(lib_, m.get());
       if (serial == hello_serial_ && r.String(name_)) {
         // Registered with the registry, the application is found by every client.
-        dbus::Message embed = Call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
+        dbus::Message embed =
+            Call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
         Writer w(lib_, embed.get());
         w.Ref(name_, kRootPath);
         embed_serial_ = bus_->Send(embed);
@@ -200,8 +205,8 @@ void AtSpi::FromBus(dbus::Message& m) {
 void AtSpi::Activated() {
   for (const AccessibleFrame& f : frames_.Shown()) {
     Node n{Node::kFrame, f};
-    dbus::Message s(lib_, lib_.message_new_signal(n.Path().c_str(), "org.a11y.atspi.Event.Window",
-                                                  "Activate"));
+    dbus::Message s(
+        lib_, lib_.message_new_signal(n.Path().c_str(), "org.a11y.atspi.Event.Window", "Activate"));
     Writer w(lib_, s.get());
     w.String("");
     w.Int32(0);
@@ -217,8 +222,9 @@ void AtSpi::Activated() {
 
 void AtSpi::Key(const KeyEvent& key) {
   if (!bus_ || !registered_) return;
-  dbus::Message m = Call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
-                         "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
+  dbus::Message m =
+      Call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+           "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
   lib_.message_set_no_reply(m.get(), 1);  // whether a listener took it changes nothing here
   Writer w(lib_, m.get());
   w.Open(dbus::kStruct);
@@ -374,8 +380,8 @@ void AtSpi::Answer(dbus::Message& call) {
         }
       }
       w.Close();
-    } else if (member == "Set" && args.String(iface) && args.String(name) && iface == kApplication &&
-               name == "Id" && n.kind == Node::kApp && args.Int32(id_)) {
+    } else if (member == "Set" && args.String(iface) && args.String(name) &&
+               iface == kApplication && name == "Id" && n.kind == Node::kApp && args.Int32(id_)) {
       // the registry numbers the applications it holds
     } else {
       fail("org.freedesktop.DBus.Error.InvalidArgs", "cannot " + member + " that property");
@@ -400,7 +406,8 @@ void AtSpi::Answer(dbus::Message& call) {
       for (std::size_t c = 0; c < child_count(); ++c) ref(child(c));
       w.Close();
     } else if (member == "GetIndexInParent") {
-      w.Int32(n.kind == Node::kApp ? -1 : std::int32_t(n.kind == Node::kFrame ? n.in_parent : n.index));
+      w.Int32(n.kind == Node::kApp ? -1
+                                   : std::int32_t(n.kind == Node::kFrame ? n.in_parent : n.index));
     } else if (member == "GetRelationSet") {
       w.Open(dbus::kArray, "(ua(so))");
       w.Close();

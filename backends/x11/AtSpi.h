@@ -56,6 +56,8 @@ class AtSpi {
   // The descriptors to wait on, appended with the events wanted; none once every
   // connection has gone.
   void Descriptors(std::vector<pollfd>& fds) const;
+  // Whether messages read already wait to be handled: then nothing is waited for.
+  bool Pending() const;
   // After a wait: reads what came, answers it, and writes what the sockets take.
   void Handle();
   // Runs one action asked for since, if any; true when it ran one.
@@ -82,7 +84,7 @@ class AtSpi {
   std::uint32_t address_serial_ = 0;
   std::uint32_t hello_serial_ = 0;
   std::uint32_t embed_serial_ = 0;
-  std::string name_;  // ours on the accessibility bus
+  std::string name_;                             // ours on the accessibility bus
   std::pair<std::string, std::string> desktop_;  // the registry's root, our parent
   bool registered_ = false;
   std::int32_t id_ = 0;  // the registry's number for us

@@ -29,6 +29,7 @@ bool LoadInto(Library& l) {
       Find(h, "dbus_connection_pop_message", l.connection_pop_message) &&
       Find(h, "dbus_connection_send", l.connection_send) &&
       Find(h, "dbus_connection_has_messages_to_send", l.connection_has_messages_to_send) &&
+      Find(h, "dbus_connection_get_dispatch_status", l.connection_get_dispatch_status) &&
       Find(h, "dbus_connection_set_exit_on_disconnect", l.connection_set_exit_on_disconnect) &&
       Find(h, "dbus_error_init", l.error_init) && Find(h, "dbus_error_free", l.error_free) &&
       Find(h, "dbus_message_new_method_call", l.message_new_method_call) &&

@@ -48,6 +48,9 @@ enum Type : int {
   kDictEntry = 'e',
 };
 
+// The dispatch status that says messages are queued.
+constexpr int kDataRemains = 0;
+
 enum MessageType : int { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };
 
 // The functions of libdbus used here, found by name in the loaded library.
@@ -60,6 +63,7 @@ struct Library {
   DBusMessage* (*connection_pop_message)(DBusConnection*);
   dbus_bool_t (*connection_send)(DBusConnection*, DBusMessage*, std::uint32_t*);
   dbus_bool_t (*connection_has_messages_to_send)(DBusConnection*);
+  int (*connection_get_dispatch_status)(DBusConnection*);
   void (*connection_set_exit_on_disconnect)(DBusConnection*, dbus_bool_t);
   void (*error_init)(DBusError*);
   void (*error_free)(DBusError*);
@@ -168,6 +172,9 @@ class Connection {
   ~Connection();
   int fd() const { return fd_; }
   bool wants_write() const { return lib_.connection_has_messages_to_send(c_) != 0; }
+  // Whether messages already read wait to be taken: a write reads what it finds too,
+  // and what it read no longer wakes a wait on the socket.
+  bool has_queued() const { return lib_.connection_get_dispatch_status(c_) == kDataRemains; }
   // Reads and writes what the socket takes without waiting; false once disconnected.
   bool Pump();
   // The next message received, if any.

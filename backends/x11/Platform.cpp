@@ -28,7 +28,7 @@ const char* kAtomNames[kAtomCount] = {
     "_NET_WM_NAME",       "UTF8_STRING",         "_NET_WM_ICON",
     "_NET_WM_PID",        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
     "_MOTIF_WM_HINTS",    "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_MOVERESIZE", "COMPOUND_TEXT",      "AT_SPI_BUS"};
+    "_NET_WM_MOVERESIZE", "COMPOUND_TEXT",       "AT_SPI_BUS"};
 
 }  // namespace
 
@@ -208,8 +208,8 @@ void X11Platform::StartAccessibility() {
     int format;
     unsigned long n = 0, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, root_, atom(AT_SPI_BUS), 0, 1024, False, XA_STRING, &type,
-                           &format, &n, &after, &data) == Success &&
+    if (XGetWindowProperty(dpy_, root_, atom(AT_SPI_BUS), 0, 1024, False, XA_STRING, &type, &format,
+                           &n, &after, &data) == Success &&
         data && format == 8)
       address.assign(reinterpret_cast<const char*>(data), n);
     if (data) XFree(data);
@@ -259,7 +259,8 @@ bool X11Platform::AwaitEvent() {
       atspi_.reset();
       return false;
     }
-    if (poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno != EINTR) return false;
+    const int timeout = atspi_->Pending() ? 0 : -1;
+    if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
     atspi_->Handle();
     if (atspi_->RunAction()) {
       XFlush(dpy_);

@@ -100,7 +100,8 @@ TEST(AccessibilityIT, AScreenReaderFindsEachPartByNameRoleAndPlaceAndInvokesItAs
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
   ScreenReader(x, bus.env(), "invoke " + pid + " http://www.example.com/", &code);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(WaitFor([&] { return m.OpenerLog() == std::vector<std::string>{"http://www.example.com/"}; }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return m.OpenerLog() == std::vector<std::string>{"http://www.example.com/"}; }));
   ScreenReader(x, bus.env(), "invoke " + pid + " Keluar", &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(l.process().Wait(5000ms), 0);

@@ -462,8 +462,8 @@ namespace {
 // The launcher's environment: the server, the medium's PATH, and no bus unless asked.
 std::vector<std::string> LauncherEnv(const XServer& x, const Medium& m,
                                      const std::vector<std::string>& more = {}) {
-  std::vector<std::string> env{"DISPLAY=" + x.name(), m.path_env(), "DBUS_SESSION_BUS_ADDRESS=",
-                               "AT_SPI_BUS_ADDRESS="};
+  std::vector<std::string> env{"DISPLAY=" + x.name(), m.path_env(),
+                               "DBUS_SESSION_BUS_ADDRESS=", "AT_SPI_BUS_ADDRESS="};
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }
