@@ -6,6 +6,9 @@
 # With a Windows build folder in WINDOWS_BUILD (holding SETUP.EXE), a Windows section
 # follows: under Wine, start to full size side by side with a minimal Win32 program doing
 # the same 137 steps, and the size of SETUP.EXE. Wine figures are not Windows figures.
+# The launcher runs twice each round: as on a machine with no desktop session (no bus
+# at all), and with a session bus whose accessibility bus is up, where it registers
+# with the screen readers' registry after its grow-in ("SETUP, a11y bus").
 # Usage: bench/bench.sh [build-folder] [rounds] [idle-seconds] [other-SETUP]
 set -eu
 build=${1:-build}
@@ -21,11 +24,20 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
 medium="$out/medium"
 mkdir -p "$medium"
 cp "$b/SETUP" "$medium/SETUP"
-who_list="setup feh ref"
+who_list="setup a11y feh ref"
 if [ -n "$other" ]; then
   cp "$other" "$medium/OTHER"
-  who_list="setup other feh ref"
+  who_list="setup a11y other feh ref"
 fi
+# No bus but the one started here, and that one only where it is asked for.
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+bus_address=$(echo "$bus" | sed -n 1p)
+bus_pid=$(echo "$bus" | sed -n 2p)
+trap 'kill $xvfb $bus_pid 2>/dev/null || true; rm -rf "$out"' EXIT
+# The accessibility bus is up before the first round, as on a desktop.
+DBUS_SESSION_BUS_ADDRESS=$bus_address dbus-send --session --print-reply --dest=org.a11y.Bus \
+  /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
 
 echo "rounds: $rounds, idle window: ${idle}s (the first round of each is a warm-up and is dropped)"
 for i in $(seq 0 "$rounds"); do
@@ -33,6 +45,8 @@ for i in $(seq 0 "$rounds"); do
   for who in $who_list; do
     case $who in
       setup) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i "$idle" ./SETUP) ;;
+      a11y) line=$(cd "$medium" && DBUS_SESSION_BUS_ADDRESS=$bus_address \
+                     "$b/bench/probe" -s 466x293 -i "$idle" ./SETUP) ;;
       other) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i "$idle" ./OTHER) ;;
       feh) line=$("$b/bench/probe" -i "$idle" feh -x -g +279+237 "$top/res/background.jpg") ;;
       ref) line=$("$b/bench/probe" -s 466x293 -i 0 "$b/bench/grow_ref") ;;
@@ -52,6 +66,12 @@ printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms (ref: feh -x)" "$s_map" "$
 printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms (ref: Xlib)" "$s_full" "$r_full" "$(echo "$s_full / $r_full" | bc -l)"
 printf '%-34s %10s %10s\n' "peak RSS, KB (ref: feh -x)" "$s_rss" "$f_rss"
 printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms (ref: feh)" "$s_idle" "$f_idle"
+a_map=$(col a11y 1); a_full=$(col a11y 2); a_rss=$(col a11y 4); a_idle=$(col a11y 3)
+printf '\n%-34s %10s %10s %10s\n' "median of $rounds rounds" "a11y bus" "no bus" "ratio"
+printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms" "$a_map" "$s_map" "$(echo "$a_map / $s_map" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms" "$a_full" "$s_full" "$(echo "$a_full / $s_full" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$a_rss" "$s_rss" "$(echo "$a_rss / $s_rss" | bc -l)"
+printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms" "$a_idle" "$s_idle"
 if [ -n "$other" ]; then
   o_map=$(col other 1); o_full=$(col other 2); o_rss=$(col other 4); o_idle=$(col other 3)
   printf '\n%-34s %10s %10s %10s\n' "median of $rounds rounds" "SETUP" "other" "ratio"

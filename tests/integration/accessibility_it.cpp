@@ -17,34 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Part {
-  std::string role, name, description;
-  Geometry at;
-  std::string actions;
-  bool operator==(const Part&) const = default;
-};
-
-void PrintTo(const Part& p, std::ostream* os) {
-  *os << p.role << " '" << p.name << "' '" << p.description << "' " << ToString(p.at) << " "
-      << p.actions;
-}
-
-// The client's listing, below the application: the frame first, then its parts.
-std::vector<Part> Parts(const std::string& listing) {
-  std::vector<Part> parts;
-  std::istringstream in(listing);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string v; std::getline(fields, v, '|');) f.push_back(v);
-    if (f.size() != 6 || f[0] == "0") continue;
-    Part p{f[1], f[2], f[3], {}, f[5]};
-    std::istringstream(f[4]) >> p.at.x >> p.at.y >> p.at.width >> p.at.height;
-    parts.push_back(p);
-  }
-  return parts;
-}
-
 // The demo's parts, at their places in a launcher standing at `g`.
 std::vector<Part> DemoParts(const Geometry& g) {
   const auto at = [&](int x, int y, int w, int h) { return Geometry{g.x + x, g.y + y, w, h}; };

@@ -483,6 +483,27 @@ Launcher::Launcher(XServer& x, Medium& m, const std::vector<std::string>& argv, 
                    const std::vector<std::string>& env)
     : x_(x), process_(argv, cwd, LauncherEnv(x, m, env)) {}
 
+void PrintTo(const Part& p, std::ostream* os) {
+  *os << p.role << " '" << p.name << "' '" << p.description << "' " << ToString(p.at) << " "
+      << p.actions;
+}
+
+// The client's listing, below the application: the frame first, then its parts.
+std::vector<Part> Parts(const std::string& listing) {
+  std::vector<Part> parts;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string v; std::getline(fields, v, '|');) f.push_back(v);
+    if (f.size() != 6 || f[0] == "0") continue;
+    Part p{f[1], f[2], f[3], {}, f[5]};
+    std::istringstream(f[4]) >> p.at.x >> p.at.y >> p.at.width >> p.at.height;
+    parts.push_back(p);
+  }
+  return parts;
+}
+
 SessionBus::SessionBus() {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

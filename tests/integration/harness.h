@@ -148,6 +148,18 @@ class SessionBus {
 std::string ScreenReader(const XServer& x, const std::string& env, const std::string& args,
                          int* code = nullptr);
 
+// One object as the screen reader's client lists it: role, name, description (a
+// link's address), place on the screen, and its actions ("-" for none).
+struct Part {
+  std::string role, name, description;
+  Geometry at;
+  std::string actions;
+  bool operator==(const Part&) const = default;
+};
+void PrintTo(const Part& p, std::ostream* os);
+// The client's listing below the application: each frame, then its parts.
+std::vector<Part> Parts(const std::string& listing);
+
 // The launcher under test, started from a medium on a server. It is started with no
 // session or accessibility bus, as on a machine with no desktop session, unless
 // `env` names one.

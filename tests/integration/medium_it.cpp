@@ -824,6 +824,40 @@ TEST_F(LayoutMediumIT, OnABareServerItsSizeShapeButtonsAndBandAreTheLayouts) {
   EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
 }
 
+// A screen reader finds the layout's buttons by their names, each where the layout
+// puts it: an address as a link, a program, a document and a folder as push buttons;
+// and it can press them.
+TEST_F(LayoutMediumIT, AScreenReaderFindsTheLayoutsButtonsByTheirNamesAndPressesThem) {
+  XServer x;
+  SessionBus bus;
+  Medium m(false);
+  Launcher l(x, m, {(root() / "SETUP.x86_64").string()}, root(), {bus.env()});
+  const Window w = l.AwaitFullSize(10s, kW, kH);
+  const Geometry g = l.Where(w);
+  const auto at = [&](int px, int py, int width, int height) {
+    return Geometry{g.x + px, g.y + py, width, height};
+  };
+  const std::string pid = std::to_string(l.process().pid());
+  EXPECT_EQ(Parts(ScreenReader(x, bus.env(), "list " + pid)),
+            (std::vector<Part>{
+                {"frame", "Setup", "", g, "-"},
+                {"push button", "Install \"Tools\" \\ \xC3\xA9", "", at(20, 180, 100, 40), "click"},
+                {"push button", "Read me", "", at(130, 180, 100, 40), "click"},
+                {"link", "Our site", "https://example.org/start?from=layout", at(130, 120, 100, 30),
+                 "click"},
+                {"push button", "Browse", "", at(20, 120, 100, 30), "click"},
+                {"push button", "Exit", "", at(240, 180, 100, 40), "click"}}));
+  int code = -1;
+  ScreenReader(x, bus.env(), "invoke " + pid + " 'Our site'", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return m.OpenerLog() == std::vector<std::string>{"https://example.org/start?from=layout"};
+  }));
+  ScreenReader(x, bus.env(), "invoke " + pid + " Exit", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+}
+
 // Under a window manager the layout's window stands centred at its size too.
 TEST_F(LayoutMediumIT, UnderAWindowManagerItStandsCentredAndItsButtonsWork) {
   XServer x;
