@@ -174,6 +174,11 @@ class Win32Platform : public seam::Platform {
 
   std::map<std::string, std::wstring> classes_;
   int pixels_per_inch_ = 96;
+  // The screen as read at the first ask, kept until the message loop runs: the grow-in
+  // asks at every step, and under Wine each read of the virtual screen costs a trip to
+  // the display driver. Nothing the grow-in does can change it.
+  std::optional<seam::ScreenMetrics> metrics_;
+  bool looping_ = false;
   Win32Shell shell_;
 };
 
@@ -224,12 +229,14 @@ std::unique_ptr<seam::Window> Win32Platform::CreateWindow(const seam::WindowPara
 }
 
 seam::ScreenMetrics Win32Platform::Screen() {
+  if (metrics_) return *metrics_;
   seam::ScreenMetrics m;
   m.width = GetSystemMetrics(SM_CXSCREEN);
   m.height = GetSystemMetrics(SM_CYSCREEN);
   m.virtual_screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   m.pixels_per_inch = pixels_per_inch_;
+  if (!looping_) metrics_ = m;
   return m;
 }
 
@@ -268,6 +275,8 @@ void Win32Platform::ApplyStartupShowState(seam::Window& main) {
 }
 
 bool Win32Platform::WaitAndDispatch() {
+  looping_ = true;  // from here on the screen is read as it is at each ask
+  metrics_.reset();
   MSG msg;
   const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) return false;  // WM_QUIT, or no message queue at all
