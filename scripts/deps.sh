@@ -15,7 +15,8 @@
 #   test     GoogleTest, the test servers and window managers (those of GNOME, KDE,
 #            Xfce, MATE and Cinnamon among them, and a compositor), valgrind, qemu-user
 #            (the ARM launcher is run under it), the accessibility bus and registry with
-#            the Python client screen readers use (what a screen reader finds is read)
+#            the Python client screen readers use and Orca (what a screen reader finds
+#            is read, and Orca is driven without speech)
 # Needs root (or sudo) only when something has to be installed; says so before it
 # changes anything.
 set -eu
@@ -37,7 +38,7 @@ for group in "$@"; do
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
              xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco
              mate-settings-daemon-common muffin cinnamon-settings-daemon picom xwayland sway
-             libwayland-dev qemu-user at-spi2-core python3-pyatspi" ;;
+             libwayland-dev qemu-user at-spi2-core python3-pyatspi orca" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -148,3 +148,48 @@ TEST(AccessibilityIT, WithoutABusNothingOfItIsLoadedAndABusThatNeverAnswersHolds
   close(s);
   unlink(path.c_str());
 }
+
+// Orca itself, without speech: its debug log holds each text it would speak. Once it
+// takes the launcher's frame for the active window, its flat review reads the install
+// button by name,
+// and its left-click key presses the part under review.
+TEST(AccessibilityIT, OrcaReadsTheInstallButtonInFlatReviewAndClicksIt) {
+  XServer x;
+  SessionBus bus;
+  Medium m;
+  Launcher l(x, m, {SETUP_BINARY}, m.dir(), {bus.env()});
+  const Window w = l.AwaitFullSize();
+  const Geometry g = l.Where(w);
+  const fs::path home = m.dir() / "orca-home";
+  fs::create_directories(home);
+  const fs::path log = home / "orca-debug.txt";
+  Process orca({"orca", "--replace", "--debug-file=" + log.string()}, home,
+               {"DISPLAY=" + x.name(), bus.env(), "HOME=" + home.string(),
+                "XDG_CONFIG_HOME=" + (home / "config").string(),
+                "XDG_DATA_HOME=" + (home / "data").string()});
+  const auto logged = [&](const std::string& text) {
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str().find(text) != std::string::npos;
+  };
+  const auto said = [&](const std::string& text) {
+    return logged("SPEECH OUTPUT: '" + text + "'");
+  };
+  ASSERT_TRUE(WaitFor([&] { return logged("Active window is [frame | Setup]"); }, 30s))
+      << "Orca never found the launcher's frame: " << orca.Stderr();
+  // The keys go where the pointer is: over the launcher's background. Orca listens to
+  // keys a moment after it has taken the window, so the review of the current line is
+  // asked again (it changes nothing) until Orca speaks it.
+  Xdo(x,
+      "mousemove " + std::to_string(g.x + kBackgroundX) + " " + std::to_string(g.y + kBackgroundY));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Xdo(x, "key KP_Up");
+        return WaitFor([&] { return said("Instal QRB"); }, 1s);
+      },
+      15s));
+  Xdo(x, "key KP_Divide");  // a left click on what is under review
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 10s));
+  EXPECT_TRUE(l.process().Running());
+}
