@@ -284,10 +284,31 @@ void XServer::Pointer(const std::string& commands) const {
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
 }
 
+namespace {
+
+// Ends every process of the session `sid`, whatever its process group.
+void EndSession(pid_t sid) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0, group = 0, session = 0;
+    if (rest >> state >> parent >> group >> session && session == sid)
+      kill(std::stoi(entry.path().filename()), SIGKILL);
+  }
+}
+
+}  // namespace
+
 XServer::~XServer() {
   if (wm_ > 0 && wm_ != pid_) {
-    kill(wm_, SIGTERM);
+    kill(wm_group_ ? -wm_ : wm_, SIGTERM);
     waitpid(wm_, nullptr, 0);
+    if (wm_group_) EndSession(wm_);  // what the session's bus started, in groups of its own
   }
   Kill();
   if (!scratch_.empty()) fs::remove_all(scratch_);
@@ -329,7 +350,9 @@ void XServer::StartWindowManager(const std::string& which) {
     }
     fs::create_directories(scratch_ / "home");
     MakeRuntimeDir(scratch_);
-    std::vector<std::string> argv = {"dbus-run-session", "--", which, "--replace"};
+    // In a session of its own, so that the bus and what the bus started (the
+    // accessibility bus, its registry) end with it.
+    std::vector<std::string> argv = {"setsid", "dbus-run-session", "--", which, "--replace"};
     if (which == "mutter") argv.insert(argv.end(), {"--x11", "--sm-disable"});
     if (which == "muffin") argv.insert(argv.end(), {"--x11", "--sm-disable"});
     if (which == "xfwm4") argv.push_back("--compositor=on");
@@ -339,6 +362,7 @@ void XServer::StartWindowManager(const std::string& which) {
                "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
                "XDG_CONFIG_HOME=" + (scratch_ / "home/.config").string(), "QT_QPA_PLATFORM=xcb",
                "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11", "GSETTINGS_BACKEND=memory"});
+    wm_group_ = true;
   } else {
     wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
   }
