@@ -30,6 +30,8 @@ struct TImageDescription {
   const TEmbedded* Picture = nullptr;
   // A GIF whose transparent pixels are the picture's holes; none when empty.
   const TEmbedded* Mask = nullptr;
+  // The same drawing at twice the size, drawn from at a scale above 1; none when empty.
+  const TEmbedded* Picture2x = nullptr;
   TCursor Cursor = crDefault;
   const char* AccessibleName = "";
   const char* Target = "";
@@ -100,6 +102,7 @@ void Make(TF& form, const TImageDescription<TF>& d) {
   c->Target = d.Target;
   if (d.Picture) c->Picture.LoadFromEmbedded(*d.Picture);
   if (d.Picture && d.Mask && d.Mask->Size) c->Picture.LoadMaskFromEmbedded(*d.Mask);
+  if (d.Picture && d.Picture2x && d.Picture2x->Size) c->Picture2x.LoadFromEmbedded(*d.Picture2x);
   c->OnClick = Bind(form, d.OnClick);
   c->OnMouseDown = Bind(form, d.OnMouseDown);
   if (d.Field) form.*d.Field = c;

@@ -64,9 +64,21 @@ void TImage::Paint(TBitmap& canvas, TRect r) {
   if (!graphic) return;
   const TBitmap* source = &graphic->Bitmap();  // throws on damaged data
   // A scaled layout scales its picture by the same factor, so what is painted stays
-  // under the controls laid over it.
+  // under the controls laid over it. Above 1 the picture at twice the size is reduced
+  // to the scale (at exactly 2, drawn pixel for pixel): sharper than the picture
+  // enlarged.
   TBitmap scaled;
-  if (scale_m_ != scale_d_) {
+  if (scale_m_ > scale_d_ && Picture2x.Graphic()) {
+    const TBitmap& dense = Picture2x.Graphic()->Bitmap();
+    const int w = std::max(1, MulDiv(dense.Width, scale_m_, 2 * scale_d_));
+    const int h = std::max(1, MulDiv(dense.Height, scale_m_, 2 * scale_d_));
+    if (w == dense.Width && h == dense.Height) {
+      source = &dense;
+    } else {
+      scaled = Resample(dense, w, h);
+      source = &scaled;
+    }
+  } else if (scale_m_ != scale_d_) {
     scaled = Resample(*source, std::max(1, MulDiv(source->Width, scale_m_, scale_d_)),
                       std::max(1, MulDiv(source->Height, scale_m_, scale_d_)));
     source = &scaled;

@@ -95,11 +95,13 @@ class TControl : public TComponent {
 
 // A picture control: draws its picture unscaled at its top left, clipped to its
 // bounds. Without a picture it draws nothing and is an invisible hot spot that still
-// takes clicks and shows its cursor.
+// takes clicks and shows its cursor. Scaled above 1, it draws from its picture at
+// twice the size where it has one.
 class TImage : public TControl {
  public:
   using TControl::TControl;
   TPicture Picture;
+  TPicture Picture2x;
   bool Transparent = false;
   // For a hot spot that starts a program: the file, relative to the current directory.
   std::string Target;

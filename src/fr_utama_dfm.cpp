@@ -42,6 +42,7 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
                   .Transparent = true,
                   .Picture = &res::background_jpg,
                   .Mask = &res::background_mask_gif,
+                  .Picture2x = &res::background2x_jpg,
                   .Cursor = crDefault,
                   .OnMouseDown = &Tfrm_utama::Image1MouseDown},
             Image{.Field = &Tfrm_utama::Image_QRB,

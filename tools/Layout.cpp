@@ -487,6 +487,7 @@ std::string DescriptionSource(const Layout& layout, const std::string& source) {
     << "                  .Align = alClient,\n                  .Transparent = true,\n"
     << "                  .Picture = &res::background_jpg,\n"
     << "                  .Mask = &res::background_mask_gif,\n"
+    << "                  .Picture2x = &res::background2x_jpg,\n"
     << "                  .Cursor = crDefault,\n"
     << "                  .OnMouseDown = &Tfrm_utama::Image1MouseDown},\n";
   for (const HotSpot& h : layout.hot_spots) {

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -368,4 +370,89 @@ TEST_F(LauncherIT, At120PixelsPerInchLayoutAndArtworkScaleTogether) {
   EXPECT_TRUE(gr > r + 40 && gr > b + 40) << std::hex << px[0] << ": not the green button";
   ClickAt(x, g.x + 209 + 150, g.y + 180 + 23);
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
+}
+
+namespace {
+
+// The peak signal-to-noise ratio of two pictures of 0x00RRGGBB pixels, in decibels.
+double Psnr(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
+      sum += d * d;
+    }
+  const double mse = sum / double(a.size() * 3);
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A picture file as ImageMagick resizes it to width x height with its Lanczos filter.
+std::vector<std::uint32_t> Lanczos(const std::string& file, int width, int height) {
+  const std::string cmd = "convert '" + file + "' -filter Lanczos -resize " +
+                          std::to_string(width) + "x" + std::to_string(height) + "! -depth 8 rgb:-";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::vector<std::uint32_t> out;
+  unsigned char px[3];
+  while (p && std::fread(px, 1, 3, p) == 3)
+    out.push_back(std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
+  if (p) pclose(p);
+  return out;
+}
+
+}  // namespace
+
+// Above 1x the artwork is drawn from its picture at twice the size: at 2x pixel for pixel,
+// between reduced from it (closer to the 2x drawing reduced by a good filter than the 1x
+// picture enlarged is), and the hot spots stay on their painted buttons.
+TEST_F(LauncherIT, OnDenseScreensTheArtworkComesFromItsTwiceSizedPicture) {
+  const struct {
+    int dpi, width, height;
+  } cases[] = {{120, 574, 361}, {144, 717, 451}, {192, 932, 586}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " pixels per inch");
+    const std::string db = "Xft.dpi:\t" + std::to_string(c.dpi) + "\n";
+    XChangeProperty(x.dpy(), DefaultRootWindow(x.dpy()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(db.data()),
+                    int(db.size()));
+    XSync(x.dpy(), False);
+    Medium m;
+    Launcher l(x, m);
+    const Window w = l.AwaitFullSize(5000ms, c.width, c.height);
+    const Geometry g = l.Where(w);
+    ASSERT_EQ(g, (Geometry{(1024 - c.width) / 2, (768 - c.height) / 2, c.width, c.height}));
+    const auto shot = Grab(x.dpy(), g.x, g.y, g.width, g.height);
+    if (c.dpi == 192) {
+      vcl::TJPEGImage dense(res::background2x_jpg);
+      const vcl::TBitmap& b = dense.Bitmap();
+      int differing = 0;
+      for (int y = 0; y < g.height; ++y)
+        for (int xx = 0; xx < g.width; ++xx)
+          differing += shot[std::size_t(y) * std::size_t(g.width) + std::size_t(xx)] != b.At(xx, y);
+      EXPECT_EQ(differing, 0) << "pixels on screen that are not the 2x artwork's";
+    }
+    if (c.dpi == 144) {
+      const std::string res_dir = std::string(SOURCE_DIR) + "/res/";
+      const auto reduced = Lanczos(res_dir + "background2x.jpg", g.width, g.height);
+      // The 1x artwork is one pixel larger than the window each way: its window part.
+      const auto enlarged = Lanczos(res_dir + "background.jpg[466x293+0+0]", g.width, g.height);
+      ASSERT_EQ(reduced.size(), shot.size());
+      ASSERT_EQ(enlarged.size(), shot.size());
+      const double ours = Psnr(shot, reduced), one_x = Psnr(enlarged, reduced);
+      std::cout << "at 144 pixels per inch, PSNR against the 2x artwork reduced (Lanczos): "
+                << "the window " << ours << " dB, the 1x artwork enlarged " << one_x << " dB\n";
+      EXPECT_GT(ours, one_x);
+      EXPECT_GT(ours, 35.0);
+    }
+    // The install hot spot's centre, scaled: on the painted green button, and it starts
+    // the installer.
+    const int ix = g.x + (170 + 63) * g.width / 466, iy = g.y + (146 + 19) * g.height / 293;
+    const std::uint32_t px =
+        shot[std::size_t(iy - g.y) * std::size_t(g.width) + std::size_t(ix - g.x)];
+    const int r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
+    EXPECT_TRUE(gr > r + 40 && gr > b + 40) << std::hex << px << ": not the green button";
+    ClickAt(x, ix, iy);
+    EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
+    ClickAt(x, g.x + (170 + 63) * g.width / 466, g.y + (200 + 19) * g.height / 293);
+    EXPECT_EQ(l.process().Wait(3000ms), 0);
+  }
 }

@@ -453,6 +453,38 @@ TEST_F(WineIT, At120PixelsPerInchLayoutAndArtworkScaleTogether) {
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
 }
 
+// At twice the density the window shows the artwork drawn at twice the size, pixel for
+// pixel, and the install hot spot lies on its painted button.
+TEST_F(WineIT, At192PixelsPerInchTheWindowShowsTheTwiceSizedArtwork) {
+  const fs::path own = m.dir() / "prefix";  // the setting must not reach other tests
+  fs::copy(prefix, own, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  UsePrefix(own);
+  Output("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f");
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  std::string state;
+  EXPECT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 46 91 932 586"; }, 60s))
+      << state;
+  ASSERT_NE(FindShown(932, 586), 0u);
+  vcl::TJPEGImage dense(res::background2x_jpg);
+  const vcl::TBitmap& b = dense.Bitmap();
+  // Wine paints after it maps: compared once the window shows the artwork.
+  int differing = -1;
+  WaitFor(
+      [&] {
+        const auto shot = Grab(x.dpy(), 46, 91, 932, 586);
+        differing = 0;
+        for (int y = 0; y < 586; ++y)
+          for (int xx = 0; xx < 932; ++xx)
+            differing += shot[std::size_t(y) * 932 + std::size_t(xx)] != b.At(xx, y);
+        return differing == 0;
+      },
+      10s);
+  EXPECT_EQ(differing, 0) << "pixels on screen that are not the 2x artwork's";
+  ClickAt(x, 46 + 233 * 2, 91 + 165 * 2);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+}
+
 // The title is the executable's own name up to its first dot; the window carries the
 // icon, and the file its version resource.
 TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {
