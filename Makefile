@@ -65,11 +65,11 @@ fuzz:
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
-# INSTALLER=... COMPANY=... PRODUCT=... VERSION=... ARTWORK=... NOTICE=... ICON=...
+# INSTALLER=... COMPANY=... PRODUCT=... VERSION=... ARTWORK=... ARTWORK2X=... NOTICE=... ICON=...
 # URL=... LABEL=..., or DEMO=1 for the demo's medium with its stand-in installer.
 # The inputs reach the script through its environment exactly as typed: taken with
 # $(value ...), a `$` in them is not make's, and no shell reads them again.
-MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK NOTICE ICON URL LABEL \
+MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK ARTWORK2X NOTICE ICON URL LABEL \
                  SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD SIGN_TIMESTAMP
 $(foreach v,$(MEDIUM_INPUTS),$(eval override $(v) := $$(value $(v))))
 ifneq ($(filter medium,$(MAKECMDGOALS)),)

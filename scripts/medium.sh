@@ -9,7 +9,8 @@
 # that becomes Setup\setup qrb.exe), or LAYOUT and CONTENT (the publisher's own window
 # and buttons, and the folder that becomes the medium's root); COMPANY, PRODUCT and
 # VERSION (required, unless DEMO=1 builds the demo's medium with its stand-in installer
-# and identity), ARTWORK (JPEG or PNG), NOTICE, ICON, URL, LABEL (the volume label), OUT
+# and identity), ARTWORK (JPEG or PNG), ARTWORK2X (the artwork at twice the size, a JPEG;
+# the demo's artwork brings its own), NOTICE, ICON, URL, LABEL (the volume label), OUT
 # (the folder, default build-medium), PLATFORMS ("linux windows" by default), OLD_LINUX
 # (where the Linux launcher's Debian 11 root is kept, default build-old-linux).
 set -eu
@@ -19,6 +20,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # printf, not echo: a path keeps its backslashes as typed (dash's echo reads \t, \c).
 abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 artwork=$(abs "${ARTWORK:-$top/res/background.jpg}")
+# The artwork at twice the size, for dense screens; the demo's artwork brings its own.
+artwork2x=""
+if [ -n "${ARTWORK2X:-}" ]; then
+  artwork2x=$(abs "$ARTWORK2X")
+elif [ -z "${ARTWORK:-}" ]; then
+  artwork2x=$top/res/background2x.jpg
+fi
 notice=$(abs "${NOTICE:-$top/res/notice.gif}")
 icon=$(abs "${ICON:-$top/res/MAINICON.ico}")
 url=${URL:-http://www.example.com/}
@@ -110,8 +118,8 @@ elif SOURCE_DATE_EPOCH=$(git -c safe.directory="$top" -C "$top" log -1 --format=
 else
   # Not a git checkout (an unpacked source archive): the newest input's time, said
   # aloud, since another copy of the same sources may give another date.
-  SOURCE_DATE_EPOCH=$(stat -c %Y "$artwork" "$notice" "$icon" ${installer:+"$installer"} \
-    ${layout:+"$layout"} | sort -n | tail -1)
+  SOURCE_DATE_EPOCH=$(stat -c %Y "$artwork" ${artwork2x:+"$artwork2x"} "$notice" "$icon" \
+    ${installer:+"$installer"} ${layout:+"$layout"} | sort -n | tail -1)
   date_source="the newest input's time: no git commit to read here; set SOURCE_DATE_EPOCH for the same bytes elsewhere"
 fi
 export SOURCE_DATE_EPOCH
@@ -127,6 +135,7 @@ mkdir -p "$made"
 url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
   --label "$label" --icon-out "$made/icon.ico" --out "$made" \
   ${layout:+--layout "$layout"} ${content:+--content "$content"} \
+  ${artwork2x:+--artwork2x "$artwork2x"} \
   "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
 icon=$made/icon.ico
 if [ -f "$out/artwork-shape.ppm" ]; then
@@ -164,7 +173,8 @@ fi
 
 # Runs a build command with the publisher's inputs as CMake settings.
 with_inputs() {
-  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_ARTWORK_MASK=$mask" "-DSETUP_LAYOUT=$description" \
+  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_ARTWORK_MASK=$mask" "-DSETUP_ARTWORK2X=$artwork2x" \
+    "-DSETUP_LAYOUT=$description" \
     "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
     "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
 }
@@ -174,7 +184,8 @@ for p in $platforms; do
   case $p in
     linux)
       echo "medium: building the launchers for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems)"
-      ARTWORK=$artwork MASK=$mask DESCRIPTION=$description NOTICE=$notice ICON=$icon URL=$url \
+      ARTWORK=$artwork MASK=$mask ARTWORK2X=$artwork2x DESCRIPTION=$description NOTICE=$notice \
+        ICON=$icon URL=$url \
         "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64" \
         "$root/SETUP.aarch64"
       cat > "$root/autorun" <<'SH'

@@ -545,13 +545,98 @@ void CheckLabel(const std::string& label) {
            "and spaces inside, as the image's names and Windows' AutoPlay all hold them");
 }
 
+// The mean difference per colour channel under a button, in levels of 255, above which
+// the 2x artwork reduced to 1x is taken to paint that button elsewhere. The demo's two
+// drawings differ by 4 to 23 (thin text under the web address the most); a button
+// painted over differed by 114.
+constexpr double kButtonDifference = 40;
+
+// The artwork at twice the size: an RGB JPEG of exactly twice the window, drawn where
+// the launcher is scaled above 1. Compared with the artwork at 1x (its 2 x 2 blocks
+// averaged): holes (the key colour) must lie at twice the places, and where its buttons
+// look different from the artwork's, it was most likely laid out elsewhere.
+void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional<Shown>& shown,
+                    const std::optional<publisher::Layout>& layout) {
+  std::vector<unsigned char> bytes;
+  if (!Read(file, bytes)) return;
+  const int w = 2 * f.width, h = 2 * f.height;
+  if (vcl::IsPng(bytes.data(), bytes.size())) {
+    Refuse(file,
+           "the 2x artwork is a PNG: only a JPEG is taken at 2x so far (its holes, "
+           "if any, exactly RGB 255, 0, 255 where the artwork has its own)");
+    return;
+  }
+  if (JpegComponents(bytes) == 4) {
+    Refuse(file, "the 2x artwork is in CMYK: the launcher draws RGB; save it again in RGB");
+    return;
+  }
+  try {
+    vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
+    const vcl::TBitmap& b = art.Bitmap();
+    if (b.Width != w || b.Height != h) {
+      Refuse(file, "the 2x artwork is " + Times(b.Width, b.Height) + "; it must be exactly " +
+                       Times(w, h) + ", twice the window (" + Times(f.width, f.height) + ")");
+      return;
+    }
+    if (!shown) return;
+    // Holes: a 1x hole is a 2 x 2 block of key colour at 2x, and the other way round.
+    long moved = 0;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        int keyed = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) keyed += b.At(2 * x + dx, 2 * y + dy) == kKey;
+        moved += shown->Hole(x, y) ? keyed < 4 : keyed > 0;
+      }
+    if (moved)
+      Refuse(file, Pixels(moved) +
+                       " of the artwork are holes in one of the two pictures and not "
+                       "in the other: the 2x artwork's holes (exactly RGB 255, 0, "
+                       "255) must lie at twice the places of the artwork's");
+    // Buttons: the mean difference per colour channel inside each, at 1x.
+    std::vector<std::pair<std::string, vcl::TRect>> buttons;
+    if (layout) {
+      for (const publisher::HotSpot& s : layout->hot_spots) buttons.push_back({s.name, s.place});
+    } else {
+      buttons = {{"Instal QRB", {170, 146, 127, 38}},
+                 {"Keluar", {170, 200, 127, 38}},
+                 {"the web address", {134, 263, 200, 25}}};
+    }
+    for (const auto& [name, r] : buttons) {
+      double sum = 0;
+      long n = 0;
+      for (int y = std::max(0, r.Top); y < std::min(f.height, r.Top + r.Height); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(f.width, r.Left + r.Width); ++x) {
+          for (int shift : {0, 8, 16}) {
+            int avg = 0;
+            for (int dy = 0; dy < 2; ++dy)
+              for (int dx = 0; dx < 2; ++dx)
+                avg += int((b.At(2 * x + dx, 2 * y + dy) >> shift) & 0xFF);
+            sum += std::abs(avg / 4 - int((shown->At(x, y) >> shift) & 0xFF));
+          }
+          ++n;
+        }
+      const double mean = n ? sum / double(3 * n) : 0;
+      if (mean > kButtonDifference)
+        Warn(file, "under the button '" + name +
+                       "' the 2x artwork, reduced to 1x, differs from "
+                       "the artwork by " +
+                       std::to_string(int(mean + 0.5)) +
+                       " levels on average: is it painted at twice the same place?");
+    }
+  } catch (const vcl::EInvalidGraphic& e) {
+    Refuse(file, std::string("libjpeg cannot fully decode the 2x artwork (") + e.what() +
+                     "): save it again as an RGB JPEG");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Options first: the publisher's identity and the volume label, each checked when
   // given, the layout and where the made files go.
   int first = 1;
-  std::string icon_out, layout_file, content, out;
+  std::string icon_out, layout_file, content, out, artwork2x;
   for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
     const std::string option = argv[first], value = argv[first + 1];
     if (option == "--company")
@@ -570,6 +655,8 @@ int main(int argc, char** argv) {
       content = value;
     else if (option == "--out")
       out = value;
+    else if (option == "--artwork2x")
+      artwork2x = value;
     else
       break;
   }
@@ -578,6 +665,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
                  "[--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR] [--out DIR] "
+                 "[--artwork2x ARTWORK2X.jpg] "
                  "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
@@ -594,6 +682,7 @@ int main(int argc, char** argv) {
   }
   bool show = false;
   const std::optional<Shown> shown = CheckArtwork(a[0], frame, out, show);
+  if (!artwork2x.empty()) CheckArtwork2x(artwork2x, frame, shown, layout);
   CheckNotice(a[1]);
   CheckIcon(a[2], icon_out);
   const std::string url = publisher::CheckUrl(a[3], report);
