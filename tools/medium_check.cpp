@@ -682,7 +682,15 @@ int main(int argc, char** argv) {
   }
   bool show = false;
   const std::optional<Shown> shown = CheckArtwork(a[0], frame, out, show);
-  if (!artwork2x.empty()) CheckArtwork2x(artwork2x, frame, shown, layout);
+  if (!artwork2x.empty()) {
+    std::vector<unsigned char> art;
+    if (Read(a[0], art) && vcl::IsPng(art.data(), art.size()))
+      Refuse(artwork2x,
+             "a 2x artwork is taken beside a JPEG artwork only so far: a PNG "
+             "artwork's exact holes are not yet drawn at 2x");
+    else
+      CheckArtwork2x(artwork2x, frame, shown, layout);
+  }
   CheckNotice(a[1]);
   CheckIcon(a[2], icon_out);
   const std::string url = publisher::CheckUrl(a[3], report);

@@ -4,6 +4,7 @@
 // skipped).
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -537,6 +538,40 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
     else
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
+  // The artwork at twice the size, beside the 1x one.
+  make("-size 932x586 xc:'#203c66' -quality 95 good2x.jpg");
+  make(
+      "-size 932x586 xc:'#203c66' -fill white -draw 'rectangle 300,300 600,400' -quality 95 "
+      "painted2x.jpg");
+  make(
+      "-size 932x586 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 0,0 99,99' -quality 100 "
+      "-sampling-factor 1x1 holes2x.jpg");
+  make("-size 932x586 xc:'#203c66' good2x.png");
+  const struct {
+    std::string artwork, artwork2x;
+    int code;
+    std::string says;
+  } dense[] = {
+      {"good.jpg", "good2x.jpg", 0, ""},
+      {"good.jpg", "good.jpg", 1,
+       "refused: good.jpg: the 2x artwork is 466 x 293; it must be exactly 932 x 586"},
+      {"good.jpg", "painted2x.jpg", 0,
+       "under the button 'Instal QRB' the 2x artwork, reduced to 1x, differs from the artwork"},
+      {"good.jpg", "holes2x.jpg", 1, "must lie at twice the places of the artwork's"},
+      {"good.jpg", "good2x.png", 1, "the 2x artwork is a PNG"},
+      {"good.jpg", "damaged.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
+  };
+  for (const auto& c : dense) {
+    SCOPED_TRACE(c.artwork + " " + c.artwork2x);
+    const auto [code, text] = Shell(
+        "cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") + " --artwork2x " +
+        c.artwork2x + " " + c.artwork + " " + notice + " " + icon + " " + url);
+    EXPECT_EQ(code, c.code) << text;
+    if (c.says.empty())
+      EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+    else
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
   // make medium stops at a refusal, before building anything.
   std::string said;
   EXPECT_TRUE(BuildMedium("DEMO=1 ARTWORK=" + Quote(d / "small.jpg"), &said).empty());
@@ -637,9 +672,15 @@ TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
       Shell("cd " + Quote(m.dir()) + " && convert -size 2000x1500 gradient:'#884422-#224488' " +
             "-fill white -draw 'circle 233,146 233,40' -quality 92 art.jpg");
   ASSERT_EQ(code, 0) << text;
+  // The same drawing at twice the window's size.
+  const auto [code2x, text2x] =
+      Shell("cd " + Quote(m.dir()) + " && convert -size 932x586 gradient:'#884422-#224488' " +
+            "-fill white -draw 'circle 466,292 466,80' -quality 92 art2x.jpg");
+  ASSERT_EQ(code2x, 0) << text2x;
   const std::string site = "https://example.org/launch?from=medium";
-  const fs::path built = BuildMedium(
-      "DEMO=1 PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") + " URL='" + site + "'");
+  const fs::path built =
+      BuildMedium("DEMO=1 PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") +
+                  " ARTWORK2X=" + Quote(m.dir() / "art2x.jpg") + " URL='" + site + "'");
   ASSERT_FALSE(built.empty());
   // An artwork far larger than the window is cut to size: the launcher carries a
   // picture of the window's size, not 2000 x 1500.
@@ -661,6 +702,24 @@ TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
   ClickAt(x, g.x + 234, g.y + 275);
   ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
   EXPECT_EQ(m.OpenerLog()[0], site);
+
+  // At 192 pixels per inch the medium's launcher shows the 2x artwork, pixel for pixel.
+  const char db[] = "Xft.dpi:\t192\n";
+  XChangeProperty(x.dpy(), DefaultRootWindow(x.dpy()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(db), sizeof db - 1);
+  XSync(x.dpy(), False);
+  Launcher dense(x, m, std::vector<std::string>{(built / "root" / "SETUP.x86_64").string()});
+  const Geometry g2 = dense.Where(dense.AwaitFullSize(10s, 932, 586));
+  std::ifstream in2x(m.dir() / "art2x.jpg", std::ios::binary);
+  const std::vector<unsigned char> bytes2x((std::istreambuf_iterator<char>(in2x)),
+                                           std::istreambuf_iterator<char>());
+  vcl::TJPEGImage art2x({"art2x.jpg", bytes2x.data(), bytes2x.size()});
+  const auto shot2x = Grab(x.dpy(), g2.x, g2.y, 932, 586);
+  differing = 0;
+  for (int y = 0; y < 586; ++y)
+    for (int xx = 0; xx < 932; ++xx)
+      differing += shot2x[std::size_t(y) * 932 + std::size_t(xx)] != art2x.Bitmap().At(xx, y);
+  EXPECT_EQ(differing, 0) << "pixels that are not the 2x artwork's";
   fs::remove_all(built);
 }
 
