@@ -43,6 +43,13 @@ void TControl::ChangeScale(int m, int d) {
   Top = top;
 }
 
+void TControl::ResetScale(TRect designed) {
+  Left = designed.Left;
+  Top = designed.Top;
+  Width = designed.Width;
+  Height = designed.Height;
+}
+
 void TControl::Paint(TBitmap&, TRect) {}
 
 void TControl::Click() {
@@ -57,6 +64,12 @@ void TImage::ChangeScale(int m, int d) {
   TControl::ChangeScale(m, d);
   scale_m_ *= m;
   scale_d_ *= d;
+}
+
+void TImage::ResetScale(TRect designed) {
+  TControl::ResetScale(designed);
+  scale_m_ = 1;
+  scale_d_ = 1;
 }
 
 void TImage::Paint(TBitmap& canvas, TRect r) {
@@ -131,22 +144,54 @@ void TForm::ApplySettings(const TFormSettings& s) {
   if (s.Icon && s.Icon->Size) icon_ = ReadIcon(*s.Icon);
 }
 
+void TForm::ScaleTo(int screen_ppi) {
+  width_ = unscaled_width_;
+  height_ = unscaled_height_;
+  Font.Height = unscaled_font_height_;
+  for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i]->ResetScale(unscaled_bounds_[i]);
+  if (screen_ppi == pixels_per_inch_) return;
+  // The font is rescaled by screen / designed pixels per inch, and the height of its
+  // digit 0 then decides the layout's scale. The framework draws no text, so its
+  // stand-in font's 0 measures the designed text height grown in the same proportion,
+  // rounded: 13 at 96, 16 at 120, 20 at 144 pixels per inch.
+  Font.Height = -MulDiv(-Font.Height, screen_ppi, pixels_per_inch_);
+  const int text_height = MulDiv(text_height_, screen_ppi, pixels_per_inch_);
+  if (text_height == text_height_) return;
+  width_ = MulDiv(width_, text_height, text_height_);
+  height_ = MulDiv(height_, text_height, text_height_);
+  for (auto& c : controls_) c->ChangeScale(text_height, text_height_);
+}
+
+// Laid out again from the description at the new density, painted from the artwork
+// that suits it, and placed where the system suggests (the same top left otherwise).
+void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) {
+  if (pixels_per_inch <= 0 || unscaled_bounds_.size() != controls_.size()) return;
+  ScaleTo(pixels_per_inch);
+  designed_width_ = width_;
+  designed_height_ = height_;
+  painted_width_ = width_;
+  painted_height_ = height_;
+  key_applied_ = false;
+  if (!window_) return;
+  const int w = width_, h = height_;
+  if (suggested) {
+    left_ = suggested->Left;
+    top_ = suggested->Top;
+  }
+  window_->SetLeft(left_);
+  window_->SetTop(top_);
+  window_->SetWidth(w);
+  window_->SetHeight(h);
+  if (visible_) Paint();
+}
+
 void TForm::FinishLoading() {
   seam::Platform& platform = Application->Platform();
-  const int screen_ppi = platform.Screen().pixels_per_inch;
-  if (screen_ppi != pixels_per_inch_) {
-    // The font is rescaled by screen / designed pixels per inch, and the height of its
-    // digit 0 then decides the layout's scale. The framework draws no text, so its
-    // stand-in font's 0 measures the designed text height grown in the same
-    // proportion, rounded: 13 at 96, 16 at 120, 20 at 144 pixels per inch.
-    Font.Height = -MulDiv(-Font.Height, screen_ppi, pixels_per_inch_);
-    const int text_height = MulDiv(text_height_, screen_ppi, pixels_per_inch_);
-    if (text_height != text_height_) {
-      width_ = MulDiv(width_, text_height, text_height_);
-      height_ = MulDiv(height_, text_height, text_height_);
-      for (auto& c : controls_) c->ChangeScale(text_height, text_height_);
-    }
-  }
+  unscaled_width_ = width_;
+  unscaled_height_ = height_;
+  unscaled_font_height_ = Font.Height;
+  for (auto& c : controls_) unscaled_bounds_.push_back({c->Left, c->Top, c->Width, c->Height});
+  ScaleTo(platform.Screen().pixels_per_inch);
   designed_width_ = width_;
   designed_height_ = height_;
   seam::WindowParams params{{left_, top_, width_, height_},

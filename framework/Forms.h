@@ -77,6 +77,8 @@ class TControl : public TComponent {
   TRect BoundsRect() const;
   // Scales the bounds by m / d, edges rounded so adjacent controls stay adjacent.
   virtual void ChangeScale(int m, int d);
+  // Back to the bounds the description gave, unscaled.
+  virtual void ResetScale(TRect designed);
   // Draws the control into `canvas` at `bounds` (its place in a frame of the form).
   virtual void Paint(TBitmap& canvas, TRect bounds);
   virtual void Click();
@@ -106,6 +108,7 @@ class TImage : public TControl {
   // For a hot spot that starts a program: the file, relative to the current directory.
   std::string Target;
   void ChangeScale(int m, int d) override;
+  void ResetScale(TRect designed) override;
   void Paint(TBitmap& canvas, TRect bounds) override;
 
  private:
@@ -226,6 +229,9 @@ class TForm : public TComponent, private seam::WindowEvents {
   void CloseRequest() override;
   std::vector<seam::AccessibleItem> AccessibleItems() override;
   void Invoke(std::size_t index) override;
+  void PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) override;
+  // Lays the form and its controls out at `screen_ppi` from their designed bounds.
+  void ScaleTo(int screen_ppi);
   // The controls a screen reader finds: those with a name, in the description's order.
   std::vector<TControl*> AccessibleControls() const;
 
@@ -239,6 +245,9 @@ class TForm : public TComponent, private seam::WindowEvents {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int pixels_per_inch_ = 96, text_height_ = 13;
   int designed_width_ = 0, designed_height_ = 0;
+  // The description's own sizes and control bounds, before any scaling.
+  int unscaled_width_ = 0, unscaled_height_ = 0, unscaled_font_height_ = 0;
+  std::vector<TRect> unscaled_bounds_;
   int painted_width_ = 0, painted_height_ = 0;
   bool visible_ = false;
   bool shown_once_ = false;

@@ -51,6 +51,9 @@ class WindowEvents {
   // Does what a click on part `index` does. Backends call it from their own event
   // loop, never from inside a call of the accessibility interface.
   virtual void Invoke(std::size_t index) = 0;
+  // The window now stands on a monitor of another density: the window lays itself out
+  // again at it, in the place the system suggests (screen coordinates) where it does.
+  virtual void PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) = 0;
 };
 
 struct WindowParams {

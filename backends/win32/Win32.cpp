@@ -569,6 +569,16 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     case kInvokeMessage:
       accessibility_.Invoke(wp);
       return 0;
+    case WM_DPICHANGED: {
+      // Dragged to a monitor of another density (the program is aware of each
+      // monitor's): laid out again at it, where the system suggests. A message without
+      // the suggested rectangle keeps the window's top left.
+      std::optional<seam::TRect> suggested;
+      if (const RECT* r = reinterpret_cast<const RECT*>(lp))
+        suggested = seam::TRect{r->left, r->top, r->right - r->left, r->bottom - r->top};
+      events_.PixelsPerInchChanged(HIWORD(wp), suggested);
+      return 0;
+    }
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }

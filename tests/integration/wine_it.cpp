@@ -485,6 +485,53 @@ TEST_F(WineIT, At192PixelsPerInchTheWindowShowsTheTwiceSizedArtwork) {
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
 }
 
+// Dragged to a monitor of another density, the window lays itself out again at it:
+// twice the size from the 2x artwork, hot spots with it, and back. Wine cannot give one
+// monitor a density of its own, so the test sends the message Windows sends then.
+TEST_F(WineIT, TheDensityChangeMessageLaysTheWindowOutAgainAtTheNewScale) {
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  std::string state;
+  ASSERT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 279 237 466 293"; },
+      60s))
+      << state;
+  // The pixels of the window's part on the 1024 x 768 screen that are not `picture`'s.
+  const auto shows = [&](const vcl::TEmbedded& picture, int width, int height) {
+    width = std::min(width, 1024 - 279);
+    height = std::min(height, 768 - 237);
+    vcl::TJPEGImage art(picture);
+    int differing = -1;
+    WaitFor(
+        [&] {
+          const auto shot = Grab(x.dpy(), 279, 237, width, height);
+          differing = 0;
+          for (int y = 0; y < height; ++y)
+            for (int xx = 0; xx < width; ++xx)
+              differing += shot[std::size_t(y) * std::size_t(width) + std::size_t(xx)] !=
+                           art.Bitmap().At(xx, y);
+          return differing == 0;
+        },
+        10s);
+    return differing;
+  };
+  EXPECT_EQ(Reader("dpi 192"), "0\n");
+  EXPECT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 279 237 932 586"; },
+      20s))
+      << state;
+  EXPECT_EQ(shows(res::background2x_jpg, 932, 586), 0) << "pixels that are not the 2x artwork's";
+  ClickAt(x, 279 + 233 * 2, 237 + 165 * 2);
+  EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
+  EXPECT_EQ(Reader("dpi 96"), "0\n");
+  EXPECT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 279 237 466 293"; },
+      20s))
+      << state;
+  EXPECT_EQ(shows(res::background_jpg, 466, 293), 0) << "pixels that are not the artwork's";
+  ClickAt(x, 279 + kExitX, 237 + kExitY);
+  EXPECT_EQ(p.Wait(20s), 0);
+}
+
 // The title is the executable's own name up to its first dot; the window carries the
 // icon, and the file its version resource.
 TEST_F(WineIT, NamedAfterItsFileWithItsIconAndVersion) {

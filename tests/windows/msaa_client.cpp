@@ -5,6 +5,9 @@
 //                         "part ID name=NAME role=R state=S at=X,Y,W,H action=A value=V
 //                          hit=H next=N"
 //   msaa_client invoke ID the part's default action; 0 when it was accepted
+//   msaa_client dpi N     tells the launcher window it now stands on a monitor of N
+//                         pixels per inch, as Windows does when it is dragged to one
+//                         (with no suggested place: a pointer cannot cross processes)
 #include <windows.h>
 
 #include <ole2.h>
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   HWND w = FindWindowA("frm_utama", nullptr);
   if (!w) return 3;
+  if (std::strcmp(argv[1], "dpi") == 0 && argc == 3) {
+    const WORD dpi = WORD(std::atoi(argv[2]));
+    return PostMessageA(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0) ? 0 : 6;
+  }
   IAccessible* acc = nullptr;
   if (FAILED(AccessibleObjectFromWindow(w, OBJID_CLIENT, __uuidof(IAccessible),
                                         reinterpret_cast<void**>(&acc))) ||
