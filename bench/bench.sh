@@ -6,6 +6,8 @@
 # With a Windows build folder in WINDOWS_BUILD (holding SETUP.EXE), a Windows section
 # follows: under Wine, start to full size side by side with a minimal Win32 program doing
 # the same 137 steps, and the size of SETUP.EXE. Wine figures are not Windows figures.
+# At 192 pixels per inch the launcher is measured with its 2x artwork against a build
+# without it.
 # The launcher runs twice each round: as on a machine with no desktop session (no bus
 # at all), and with a session bus whose accessibility bus is up, where it registers
 # with the screen readers' registry after its grow-in ("SETUP, a11y bus").
@@ -80,6 +82,38 @@ if [ -n "$other" ]; then
   printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$s_rss" "$o_rss" "$(echo "$s_rss / $o_rss" | bc -l)"
   printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms" "$s_idle" "$o_idle"
 fi
+
+# At 192 pixels per inch (twice the density): the launcher drawing from its 2x artwork,
+# side by side with one built without it, which enlarges the 1x artwork (the demo's
+# artwork copied elsewhere, so the build does not take its 2x picture).
+one_x="$b/bench-1x"
+mkdir -p "$one_x"
+cp "$top/res/background.jpg" "$one_x/background.jpg"
+cmake -S "$top" -B "$one_x" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
+  "-DSETUP_ARTWORK=$one_x/background.jpg" >/dev/null
+cmake --build "$one_x" --target SETUP -j"$(nproc)" >/dev/null
+cp "$one_x/SETUP" "$medium/SETUP1X"
+dense_display=$DISPLAY
+dense_xvfb=$xvfb
+start_xvfb -noreset -screen 0 1920x1200x24
+trap 'kill $dense_xvfb $xvfb $bus_pid 2>/dev/null || true; rm -rf "$out"' EXIT
+echo "Xft.dpi: 192" | xrdb -nocpp -load -
+for i in $(seq 0 "$rounds"); do
+  for who in dense dense1x; do
+    case $who in
+      dense) line=$(cd "$medium" && "$b/bench/probe" -s 932x586 -i 0 ./SETUP) ;;
+      dense1x) line=$(cd "$medium" && "$b/bench/probe" -s 932x586 -i 0 ./SETUP1X) ;;
+    esac
+    [ "$i" -gt 0 ] && echo "$line" >> "$out/$who"
+  done
+done
+kill "$xvfb" 2>/dev/null || true
+xvfb=$dense_xvfb
+DISPLAY=$dense_display
+d_full=$(col dense 2); d1_full=$(col dense1x 2); d_rss=$(col dense 4); d1_rss=$(col dense1x 4)
+printf '\n%-34s %10s %10s %10s\n' "at 192 ppi, median of $rounds rounds" "2x artwork" "1x only" "ratio"
+printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms" "$d_full" "$d1_full" "$(echo "$d_full / $d1_full" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$d_rss" "$d1_rss" "$(echo "$d_rss / $d1_rss" | bc -l)"
 
 windows=${WINDOWS_BUILD:+$top/$WINDOWS_BUILD}
 if [ -n "$windows" ] && [ -f "$windows/SETUP.EXE" ]; then

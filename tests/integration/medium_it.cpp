@@ -323,7 +323,7 @@ TEST_F(MediumIT, TheOldRootsKeptBuildTakesEveryChangedFileWhateverItsTime) {
   std::tie(code, text) =
       Shell("cd " + Quote(checkout) +
             " && sed -i 's/the X server did not answer within/no answer from the X server within/' "
-            "backends/x11/X11.cpp && touch -d 2001-01-01 backends/x11/X11.cpp && " +
+            "backends/x11/Connection.cpp && touch -d 2001-01-01 backends/x11/Connection.cpp && " +
             build + "second && grep -c 'no answer from the X server within' second");
   EXPECT_EQ(code, 0) << "the launcher was built from a stale object\n" << text;
   fs::remove_all(checkout);
