@@ -59,6 +59,10 @@ class Window : public seam::Window {
   std::vector<seam::AccessibleItem> AccessibleItems() { return events_.AccessibleItems(); }
   void Invoke(std::size_t index) { events_.Invoke(index); }
   int HitTest(seam::TPoint screen) { return events_.HitTest(screen); }
+  // The window now stands on a monitor of another density.
+  void PixelsPerInchChanged(int ppi, std::optional<seam::TRect> suggested) {
+    events_.PixelsPerInchChanged(ppi, suggested);
+  }
 
   const std::string& Name() const { return name_; }
   seam::TRect Bounds() const { return bounds_; }

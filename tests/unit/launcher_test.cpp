@@ -388,3 +388,23 @@ TEST_F(LauncherTest, AScreenReaderFindsTheHotSpotsByNameAndRoleAndInvokesThemAsT
   w.Invoke(1);
   EXPECT_TRUE(app->Terminated);
 }
+
+// Moved to a monitor of twice the density and back, the window and its hot spots are
+// laid out again from the description each time: no rounding builds up, and the place
+// the system suggests is taken.
+TEST_F(LauncherTest, ADensityChangeLaysTheWindowAndItsHotSpotsOutAgainAndBack) {
+  fake::Window& w = Launcher();
+  const auto before = w.AccessibleItems();
+  w.PixelsPerInchChanged(192, seam::TRect{100, 50, 932, 586});
+  EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 932, 586}));
+  const auto at2x = w.AccessibleItems();
+  ASSERT_EQ(at2x.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const seam::TRect& b = before[i].bounds;
+    EXPECT_EQ(at2x[i].bounds, (seam::TRect{2 * b.Left, 2 * b.Top, 2 * b.Width, 2 * b.Height}));
+  }
+  EXPECT_EQ(w.Frame().Width, 932);
+  for (int ppi : {120, 144, 96}) w.PixelsPerInchChanged(ppi, std::nullopt);
+  EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 466, 293}));
+  EXPECT_EQ(w.AccessibleItems(), before);
+}
