@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -286,9 +287,12 @@ void XServer::Pointer(const std::string& commands) const {
 
 namespace {
 
-// Ends every process of the session `sid`, whatever its process group.
-void EndSession(pid_t sid) {
+// Every process descended from `pid`, read from /proc while the tree stands.
+std::vector<pid_t> Descendants(pid_t pid) {
+  std::map<pid_t, std::vector<pid_t>> children;
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // self, sys, ...
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
@@ -296,19 +300,32 @@ void EndSession(pid_t sid) {
     if (close == std::string::npos) continue;
     std::istringstream rest(line.substr(close + 2));
     char state;
-    pid_t parent = 0, group = 0, session = 0;
-    if (rest >> state >> parent >> group >> session && session == sid)
-      kill(std::stoi(entry.path().filename()), SIGKILL);
+    pid_t parent = 0;
+    if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
   }
+  std::vector<pid_t> out;
+  std::vector<pid_t> todo{pid};
+  while (!todo.empty()) {
+    const pid_t p = todo.back();
+    todo.pop_back();
+    for (pid_t c : children[p]) {
+      out.push_back(c);
+      todo.push_back(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 XServer::~XServer() {
   if (wm_ > 0 && wm_ != pid_) {
-    kill(wm_group_ ? -wm_ : wm_, SIGTERM);
+    // A session bus, and what it started (the accessibility bus and its registry), go
+    // with the manager: read before it ends, as they would be left behind otherwise.
+    const std::vector<pid_t> started = Descendants(wm_);
+    kill(wm_, SIGTERM);
     waitpid(wm_, nullptr, 0);
-    if (wm_group_) EndSession(wm_);  // what the session's bus started, in groups of its own
+    for (pid_t p : started) kill(p, SIGKILL);
   }
   Kill();
   if (!scratch_.empty()) fs::remove_all(scratch_);
@@ -350,9 +367,7 @@ void XServer::StartWindowManager(const std::string& which) {
     }
     fs::create_directories(scratch_ / "home");
     MakeRuntimeDir(scratch_);
-    // In a session of its own, so that the bus and what the bus started (the
-    // accessibility bus, its registry) end with it.
-    std::vector<std::string> argv = {"setsid", "dbus-run-session", "--", which, "--replace"};
+    std::vector<std::string> argv = {"dbus-run-session", "--", which, "--replace"};
     if (which == "mutter") argv.insert(argv.end(), {"--x11", "--sm-disable"});
     if (which == "muffin") argv.insert(argv.end(), {"--x11", "--sm-disable"});
     if (which == "xfwm4") argv.push_back("--compositor=on");
@@ -362,7 +377,6 @@ void XServer::StartWindowManager(const std::string& which) {
                "XDG_RUNTIME_DIR=" + (scratch_ / "run").string(),
                "XDG_CONFIG_HOME=" + (scratch_ / "home/.config").string(), "QT_QPA_PLATFORM=xcb",
                "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11", "GSETTINGS_BACKEND=memory"});
-    wm_group_ = true;
   } else {
     wm_ = SpawnQuiet({"openbox", "--sm-disable"}, {"DISPLAY=" + name_});
   }

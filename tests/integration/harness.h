@@ -82,7 +82,6 @@ class XServer {
   pid_t pid_ = -1;
   bool own_group_ = false;  // pid_ leads a process group that goes with it
   pid_t wm_ = -1;
-  bool wm_group_ = false;  // wm_ leads a session whose every process goes with it
   Display* dpy_ = nullptr;
   std::filesystem::path scratch_;  // config and home folders of Xorg and the window manager
   std::string wayland_;            // the compositor's socket, when there is one
