@@ -34,47 +34,55 @@ bool Maps(pid_t pid, const std::string& library) {
   return s.str().find(library) != std::string::npos;
 }
 
-}  // namespace
-
-TEST(AccessibilityIT, AScreenReaderFindsEachPartByNameRoleAndPlaceAndInvokesItAsAClickDoes) {
+// The launcher started with a session bus, standing at full size, and the screen
+// reader's view of it.
+class ScreenReaderIT : public ::testing::Test {
+ protected:
+  std::string Read(const std::string& args, int* code = nullptr) {
+    return ScreenReader(x, bus.env(), args, code);
+  }
   XServer x;
   SessionBus bus;
   Medium m;
-  Launcher l(x, m, {SETUP_BINARY}, m.dir(), {bus.env()});
+  Launcher l{x, m, std::vector<std::string>{SETUP_BINARY}, m.dir(),
+             std::vector<std::string>{bus.env()}};
   const Window w = l.AwaitFullSize();
   Geometry g = l.Where(w);
   const std::string pid = std::to_string(l.process().pid());
+};
 
-  EXPECT_EQ(Parts(ScreenReader(x, bus.env(), "list " + pid)), DemoParts(g));
+}  // namespace
+
+TEST_F(ScreenReaderIT, FindsEachPartByNameRoleAndPlaceAndInvokesItAsAClickDoes) {
+  EXPECT_EQ(Parts(Read("list " + pid)), DemoParts(g));
   // The part a screen reader finds under the pointer: each part at its centre, none
   // on the background.
   for (const Part& p : DemoParts(g)) {
     if (p.role == "frame") continue;
     const std::string point =
         std::to_string(p.at.x + p.at.width / 2) + " " + std::to_string(p.at.y + p.at.height / 2);
-    EXPECT_EQ(ScreenReader(x, bus.env(), "point " + pid + " " + point), p.name + "\n");
+    EXPECT_EQ(Read("point " + pid + " " + point), p.name + "\n");
   }
-  EXPECT_EQ(ScreenReader(x, bus.env(),
-                         "point " + pid + " " + std::to_string(g.x + kBackgroundX) + " " +
-                             std::to_string(g.y + kBackgroundY)),
+  EXPECT_EQ(Read("point " + pid + " " + std::to_string(g.x + kBackgroundX) + " " +
+                 std::to_string(g.y + kBackgroundY)),
             "-\n");
 
   // Dragged elsewhere, the places follow.
   Drag(x, 1, g.x + 300, g.y + 20, g.x + 300 + 60, g.y + 20 + 35);
   ASSERT_TRUE(WaitFor([&] { return l.Where(w).x == g.x + 60; }));
   g = l.Where(w);
-  EXPECT_EQ(Parts(ScreenReader(x, bus.env(), "list " + pid)), DemoParts(g));
+  EXPECT_EQ(Parts(Read("list " + pid)), DemoParts(g));
 
   // Invoked, each part does what its click does.
   int code = -1;
-  ScreenReader(x, bus.env(), "invoke " + pid + " 'Instal QRB'", &code);
+  Read("invoke " + pid + " 'Instal QRB'", &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
-  ScreenReader(x, bus.env(), "invoke " + pid + " http://www.example.com/", &code);
+  Read("invoke " + pid + " http://www.example.com/", &code);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(WaitFor(
       [&] { return m.OpenerLog() == std::vector<std::string>{"http://www.example.com/"}; }));
-  ScreenReader(x, bus.env(), "invoke " + pid + " Keluar", &code);
+  Read("invoke " + pid + " Keluar", &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(l.process().Wait(5000ms), 0);
   EXPECT_EQ(m.InstallerLog().size(), 1u);
@@ -82,18 +90,10 @@ TEST(AccessibilityIT, AScreenReaderFindsEachPartByNameRoleAndPlaceAndInvokesItAs
 
 // Screen readers that take their commands from the keyboard (Orca up to 43) hear the
 // keys only where the window passes them on; the launcher acts on none of them.
-TEST(AccessibilityIT, KeysReachAScreenReaderThatListensAndTheLauncherActsOnNone) {
-  XServer x;
-  SessionBus bus;
-  Medium m;
-  Launcher l(x, m, {SETUP_BINARY}, m.dir(), {bus.env()});
-  const Window w = l.AwaitFullSize();
-  const Geometry g = l.Where(w);
-  const std::string pid = std::to_string(l.process().pid());
-  ASSERT_EQ(Parts(ScreenReader(x, bus.env(), "list " + pid)).size(), 4u);  // registered
+TEST_F(ScreenReaderIT, KeysReachOneThatListensAndTheLauncherActsOnNone) {
+  ASSERT_EQ(Parts(Read("list " + pid)).size(), 4u);  // registered
 
-  const std::string cmd = "DISPLAY=" + x.name() + " " + bus.env() + " " + SOURCE_DIR +
-                          "/tests/integration/atspi_client.py keys " + pid + " 2>/dev/null";
+  const std::string cmd = ScreenReaderCommand(x, bus.env(), "keys " + pid);
   FILE* listener = popen(cmd.c_str(), "r");
   ASSERT_NE(listener, nullptr);
   char line[128] = {};
@@ -151,15 +151,8 @@ TEST(AccessibilityIT, WithoutABusNothingOfItIsLoadedAndABusThatNeverAnswersHolds
 
 // Orca itself, without speech: its debug log holds each text it would speak. Once it
 // takes the launcher's frame for the active window, its flat review reads the install
-// button by name,
-// and its left-click key presses the part under review.
-TEST(AccessibilityIT, OrcaReadsTheInstallButtonInFlatReviewAndClicksIt) {
-  XServer x;
-  SessionBus bus;
-  Medium m;
-  Launcher l(x, m, {SETUP_BINARY}, m.dir(), {bus.env()});
-  const Window w = l.AwaitFullSize();
-  const Geometry g = l.Where(w);
+// button by name, and its left-click key presses the part under review.
+TEST_F(ScreenReaderIT, OrcaReadsTheInstallButtonInFlatReviewAndClicksIt) {
   const fs::path home = m.dir() / "orca-home";
   fs::create_directories(home);
   const fs::path log = home / "orca-debug.txt";

@@ -287,22 +287,35 @@ void XServer::Pointer(const std::string& commands) const {
 
 namespace {
 
-// Every process descended from `pid`, read from /proc while the tree stands.
-std::vector<pid_t> Descendants(pid_t pid) {
-  std::map<pid_t, std::vector<pid_t>> children;
+// A process as /proc lists it: its id, its parent's and its command's name.
+struct ProcessEntry {
+  pid_t pid = 0, parent = 0;
+  std::string comm;
+};
+
+std::vector<ProcessEntry> Processes() {
+  std::vector<ProcessEntry> out;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // self, sys, ...
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(line.substr(close + 2));
     char state;
-    pid_t parent = 0;
-    if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
+    ProcessEntry e{std::stoi(name), 0, line.substr(open + 1, close - open - 1)};
+    if (rest >> state >> e.parent) out.push_back(e);
   }
+  return out;
+}
+
+// Every process descended from `pid`, read from /proc while the tree stands.
+std::vector<pid_t> Descendants(pid_t pid) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  for (const ProcessEntry& e : Processes()) children[e.parent].push_back(e.pid);
   std::vector<pid_t> out;
   std::vector<pid_t> todo{pid};
   while (!todo.empty()) {
@@ -404,19 +417,9 @@ void XServer::StallWindowManager(std::chrono::milliseconds how_long) {
   pid_t manager = wm_;
   std::string started;
   std::getline(std::ifstream("/proc/" + std::to_string(wm_) + "/comm"), started);
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    if (started.rfind("dbus-run", 0) != 0) break;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    const std::string comm = line.substr(line.find('(') + 1, close - line.find('(') - 1);
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == wm_ && comm.rfind("dbus", 0) != 0) manager = std::stoi(entry.path().filename());
-  }
+  if (started.rfind("dbus-run", 0) == 0)
+    for (const ProcessEntry& e : Processes())
+      if (e.parent == wm_ && e.comm.rfind("dbus", 0) != 0) manager = e.pid;
   kill(manager, SIGSTOP);
   std::this_thread::sleep_for(how_long);
   kill(manager, SIGCONT);
@@ -576,10 +579,14 @@ SessionBus::~SessionBus() {
   kill(-pid_, SIGKILL);  // anything of the group still there
 }
 
+std::string ScreenReaderCommand(const XServer& x, const std::string& env, const std::string& args) {
+  return "DISPLAY=" + x.name() + " " + env + " " + SOURCE_DIR +
+         "/tests/integration/atspi_client.py " + args + " 2>/dev/null";
+}
+
 std::string ScreenReader(const XServer& x, const std::string& env, const std::string& args,
                          int* code) {
-  const std::string cmd = "DISPLAY=" + x.name() + " " + env + " " + SOURCE_DIR +
-                          "/tests/integration/atspi_client.py " + args + " 2>/dev/null";
+  const std::string cmd = ScreenReaderCommand(x, env, args);
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw std::runtime_error("cannot run the screen reader's client");

@@ -143,8 +143,10 @@ class SessionBus {
   std::string address_;
 };
 
-// Runs the screen reader's view (atspi_client.py) with the bus in `env`; its output.
-// The exit code is stored in `code` when given.
+// The shell command that runs the screen reader's view (atspi_client.py) with ARGS and
+// the bus in `env`, for a client the test reads while it runs.
+std::string ScreenReaderCommand(const XServer& x, const std::string& env, const std::string& args);
+// Runs it to its end; its output. The exit code is stored in `code` when given.
 std::string ScreenReader(const XServer& x, const std::string& env, const std::string& args,
                          int* code = nullptr);
 
