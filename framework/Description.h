@@ -32,6 +32,8 @@ struct TImageDescription {
   const TEmbedded* Mask = nullptr;
   // The same drawing at twice the size, drawn from at a scale above 1; none when empty.
   const TEmbedded* Picture2x = nullptr;
+  // Its holes at twice the size, as Mask is the picture's; none when empty.
+  const TEmbedded* Mask2x = nullptr;
   TCursor Cursor = crDefault;
   const char* AccessibleName = "";
   const char* Target = "";
@@ -102,7 +104,10 @@ void Make(TF& form, const TImageDescription<TF>& d) {
   c->Target = d.Target;
   if (d.Picture) c->Picture.LoadFromEmbedded(*d.Picture);
   if (d.Picture && d.Mask && d.Mask->Size) c->Picture.LoadMaskFromEmbedded(*d.Mask);
-  if (d.Picture && d.Picture2x && d.Picture2x->Size) c->Picture2x.LoadFromEmbedded(*d.Picture2x);
+  if (d.Picture && d.Picture2x && d.Picture2x->Size) {
+    c->Picture2x.LoadFromEmbedded(*d.Picture2x);
+    if (d.Mask2x && d.Mask2x->Size) c->Picture2x.LoadMaskFromEmbedded(*d.Mask2x);
+  }
   c->OnClick = Bind(form, d.OnClick);
   c->OnMouseDown = Bind(form, d.OnMouseDown);
   if (d.Field) form.*d.Field = c;

@@ -82,7 +82,8 @@ void TImage::Paint(TBitmap& canvas, TRect r) {
   // enlarged.
   TBitmap scaled;
   if (scale_m_ > scale_d_ && Picture2x.Graphic()) {
-    const TBitmap& dense = Picture2x.Graphic()->Bitmap();
+    graphic = Picture2x.Graphic();  // its holes, exact when it has a mask, are drawn too
+    const TBitmap& dense = graphic->Bitmap();
     const int w = std::max(1, MulDiv(dense.Width, scale_m_, 2 * scale_d_));
     const int h = std::max(1, MulDiv(dense.Height, scale_m_, 2 * scale_d_));
     if (w == dense.Width && h == dense.Height) {

@@ -9,8 +9,8 @@
 # that becomes Setup\setup qrb.exe), or LAYOUT and CONTENT (the publisher's own window
 # and buttons, and the folder that becomes the medium's root); COMPANY, PRODUCT and
 # VERSION (required, unless DEMO=1 builds the demo's medium with its stand-in installer
-# and identity), ARTWORK (JPEG or PNG), ARTWORK2X (the artwork at twice the size, a JPEG;
-# the demo's artwork brings its own), NOTICE, ICON, URL, LABEL (the volume label), OUT
+# and identity), ARTWORK (JPEG or PNG), ARTWORK2X (the artwork at twice the size, JPEG or
+# PNG; the demo's artwork brings its own), NOTICE, ICON, URL, LABEL (the volume label), OUT
 # (the folder, default build-medium), PLATFORMS ("linux windows" by default), OLD_LINUX
 # (where the Linux launcher's Debian 11 root is kept, default build-old-linux).
 set -eu
@@ -153,6 +153,12 @@ elif [ -f "$made/artwork-cut" ]; then
   jpegtran -crop "$(cat "$made/artwork-cut")+0+0" -copy none -outfile "$made/artwork.jpg" "$artwork"
   artwork=$made/artwork.jpg
 fi
+mask2x=""
+if [ -f "$made/artwork2x-mask.gif" ]; then
+  # A PNG 2x artwork: the same, at twice the size.
+  artwork2x=$made/artwork2x.jpg
+  mask2x=$made/artwork2x-mask.gif
+fi
 description=""
 if [ -n "$layout" ]; then
   description=$made/layout.cpp
@@ -174,6 +180,7 @@ fi
 # Runs a build command with the publisher's inputs as CMake settings.
 with_inputs() {
   "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_ARTWORK_MASK=$mask" "-DSETUP_ARTWORK2X=$artwork2x" \
+    "-DSETUP_ARTWORK2X_MASK=$mask2x" \
     "-DSETUP_LAYOUT=$description" \
     "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
     "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
@@ -184,7 +191,8 @@ for p in $platforms; do
   case $p in
     linux)
       echo "medium: building the launchers for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems)"
-      ARTWORK=$artwork MASK=$mask ARTWORK2X=$artwork2x DESCRIPTION=$description NOTICE=$notice \
+      ARTWORK=$artwork MASK=$mask ARTWORK2X=$artwork2x MASK2X=$mask2x DESCRIPTION=$description \
+        NOTICE=$notice \
         ICON=$icon URL=$url \
         "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64" \
         "$root/SETUP.aarch64"

@@ -10,7 +10,7 @@
 # the root once): the same sources, compiler version and glibc floor (2.17 is also
 # aarch64's first glibc), without emulating a whole ARM system to build.
 #
-# Usage: ARTWORK=... [MASK=...] [ARTWORK2X=...] [DESCRIPTION=...] NOTICE=... ICON=... URL=...
+# Usage: ARTWORK=... [MASK=...] [ARTWORK2X=... [MASK2X=...]] [DESCRIPTION=...] NOTICE=... ICON=... URL=...
 #          scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
 # The pictures are copied into the root under fixed names, the address goes to CMake
 # as one argument (no shell reads it), and the launcher, stripped, is written to
@@ -73,7 +73,7 @@ done
 done
 rm -rf "$staging"
 # The layout's description is a C++ source, and CMake compiles it by its name.
-for input in ARTWORK MASK ARTWORK2X DESCRIPTION NOTICE ICON; do
+for input in ARTWORK MASK ARTWORK2X MASK2X DESCRIPTION NOTICE ICON; do
   eval "file=\${$input:-}"
   name=$input
   [ "$input" = DESCRIPTION ] && name=layout.cpp
@@ -95,7 +95,7 @@ build() {
   shift
   in_root cmake -S /src -B "$dir" "$@" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
     -DSETUP_ARTWORK=/inputs/ARTWORK "-DSETUP_ARTWORK_MASK=$(inside MASK)" \
-    "-DSETUP_ARTWORK2X=$(inside ARTWORK2X)" \
+    "-DSETUP_ARTWORK2X=$(inside ARTWORK2X)" "-DSETUP_ARTWORK2X_MASK=$(inside MASK2X)" \
     "-DSETUP_LAYOUT=$(inside layout.cpp)" -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
     "-DSETUP_URL=$URL" >/dev/null
   in_root cmake --build "$dir" --target SETUP -j"$(nproc)" >/dev/null

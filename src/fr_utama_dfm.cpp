@@ -43,6 +43,7 @@ const TFormDescription<Tfrm_utama> Tfrm_utama::Description{
                   .Picture = &res::background_jpg,
                   .Mask = &res::background_mask_gif,
                   .Picture2x = &res::background2x_jpg,
+                  .Mask2x = &res::background2x_mask_gif,
                   .Cursor = crDefault,
                   .OnMouseDown = &Tfrm_utama::Image1MouseDown},
             Image{.Field = &Tfrm_utama::Image_QRB,

@@ -488,6 +488,7 @@ std::string DescriptionSource(const Layout& layout, const std::string& source) {
     << "                  .Picture = &res::background_jpg,\n"
     << "                  .Mask = &res::background_mask_gif,\n"
     << "                  .Picture2x = &res::background2x_jpg,\n"
+    << "                  .Mask2x = &res::background2x_mask_gif,\n"
     << "                  .Cursor = crDefault,\n"
     << "                  .OnMouseDown = &Tfrm_utama::Image1MouseDown},\n";
   for (const HotSpot& h : layout.hot_spots) {

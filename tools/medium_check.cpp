@@ -6,13 +6,15 @@
 //
 // Usage: medium_check [--company C] [--product P] [--version V] [--label L]
 //                     [--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR]
-//                     [--out DIR] ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
+//                     [--out DIR] [--artwork2x ARTWORK2X]
+//                     ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
 //
 // ARTWORK is a JPEG, or a PNG whose pixels with alpha below half are exact holes. The
 // artwork's shape (what the window shows, holes as a checkerboard) is written as a PPM
 // preview when asked for and worth a look. With --out, what the launchers are built
 // from goes to DIR:
 //   artwork.jpg, artwork-mask.gif  a PNG artwork: its colours, and its holes exactly
+//   artwork2x.jpg, artwork2x-mask.gif  the same of a PNG 2x artwork
 //   artwork-cut                    a JPEG larger than its picture: the size to cut, WxH
 //   layout.cpp                     the launcher window's description, from the layout
 //   layout-preview.ppm, layout-labels.txt  the layout drawn over the artwork, and the
@@ -292,9 +294,16 @@ std::string MaskGif(const Shown& s) {
   return ok ? out : "";
 }
 
-std::optional<Shown> CheckPngArtwork(const std::string& file,
-                                     const std::vector<unsigned char>& bytes, const Frame& f,
-                                     const std::string& out) {
+// A PNG read whole as 8-bit RGBA; refused (nullopt) when it is not RGB or RGBA at 8 bits
+// or cannot be decoded. `what` names it in what is said: "artwork" or "2x artwork".
+struct Rgba {
+  int width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+  const unsigned char* At(int x, int y) const { return &bytes[(std::size_t(y) * width + x) * 4]; }
+};
+
+std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned char>& bytes,
+                            const std::string& what) {
   // The header's bit depth and colour type, at fixed places after the signature.
   if (bytes.size() < 33 || std::memcmp(&bytes[12], "IHDR", 4) != 0) {
     Refuse(file, "the PNG has no header; save it again as a PNG");
@@ -302,7 +311,7 @@ std::optional<Shown> CheckPngArtwork(const std::string& file,
   }
   const int depth = bytes[24], type = bytes[25];
   if (depth != 8 || (type != 2 && type != 6)) {
-    Refuse(file, "the PNG artwork is " +
+    Refuse(file, "the PNG " + what + " is " +
                      std::string(type == 3   ? "a palette picture"
                                  : type == 0 ? "greyscale"
                                  : type == 4 ? "greyscale with alpha"
@@ -316,44 +325,62 @@ std::optional<Shown> CheckPngArtwork(const std::string& file,
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    Refuse(file, std::string("libpng cannot read the artwork (") + image.message + ")");
+    Refuse(file, "libpng cannot read the " + what + " (" + image.message + ")");
     return std::nullopt;
   }
-  const int w = int(image.width), h = int(image.height);
-  const bool too_many = std::int64_t(w) * h > 16 * 1024 * 1024;  // as the launcher's readers
-  if (too_many) Refuse(file, "the artwork is " + Times(w, h) + "; at most 16 M pixels are read");
-  if (too_many || TooSmall(file, w, h, f)) {
+  Rgba rgba{int(image.width), int(image.height), {}};
+  if (std::int64_t(rgba.width) * rgba.height > 16 * 1024 * 1024) {  // as the launcher's readers
+    Refuse(file, "the " + what + " is " + Times(rgba.width, rgba.height) +
+                     "; at most 16 M pixels are read");
     png_image_free(&image);
     return std::nullopt;
   }
   image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    Refuse(file, std::string("libpng cannot fully decode the artwork (") + image.message +
+  rgba.bytes.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.bytes.data(), 0, nullptr)) {
+    Refuse(file, "libpng cannot fully decode the " + what + " (" + image.message +
                      "): save it again as a PNG");
     return std::nullopt;
   }
-  if (w > f.width || h > f.height)
-    WarnLarger(file, w, h, f, "its colours and holes as they stand there");
-  Shown s{f.width, f.height, {}, {}};
-  long holes = 0;
-  for (int y = 0; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) {
-      const unsigned char* p = &rgba[(std::size_t(y) * w + x) * 4];
+  return rgba;
+}
+
+// The top-left w x h of a PNG as the window shows it: alpha below half is a hole.
+Shown ShownPng(const Rgba& rgba, int w, int h) {
+  Shown s{w, h, {}, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = rgba.At(x, y);
       s.pixels.push_back(vcl::TColor(p[0]) << 16 | vcl::TColor(p[1]) << 8 | p[2]);
       s.holes.push_back(p[3] < 128);
-      holes += p[3] < 128;
     }
+  return s;
+}
+
+// What the launchers carry of a PNG: its colours as NAME.jpg and its holes exactly as
+// NAME-mask.gif, in the folder `out`.
+void WriteColoursAndMask(const std::string& file, const Shown& s, const std::string& out,
+                         const std::string& name) {
+  const std::string mask = MaskGif(s);
+  if (mask.empty()) Refuse(file, "giflib could not write the mask of its holes");
+  WriteFile(out + "/" + name + ".jpg", ColoursJpeg(s));
+  WriteFile(out + "/" + name + "-mask.gif", mask);
+}
+
+std::optional<Shown> CheckPngArtwork(const std::string& file,
+                                     const std::vector<unsigned char>& bytes, const Frame& f,
+                                     const std::string& out) {
+  const std::optional<Rgba> rgba = ReadPng(file, bytes, "artwork");
+  if (!rgba || TooSmall(file, rgba->width, rgba->height, f)) return std::nullopt;
+  if (rgba->width > f.width || rgba->height > f.height)
+    WarnLarger(file, rgba->width, rgba->height, f, "its colours and holes as they stand there");
+  const Shown s = ShownPng(*rgba, f.width, f.height);
+  const long holes = std::count(s.holes.begin(), s.holes.end(), true);
   if (holes)
     report.Note(file, Pixels(holes) +
                           " see-through (alpha below half): exact holes, where clicks reach "
                           "what lies beneath; every other pixel shows");
-  if (!out.empty()) {
-    const std::string mask = MaskGif(s);
-    if (mask.empty()) Refuse(file, "giflib could not write the artwork's mask");
-    WriteFile(out + "/artwork.jpg", ColoursJpeg(s));
-    WriteFile(out + "/artwork-mask.gif", mask);
-  }
+  if (!out.empty()) WriteColoursAndMask(file, s, out, "artwork");
   return s;
 }
 
@@ -551,82 +578,101 @@ void CheckLabel(const std::string& label) {
 // painted over differed by 114.
 constexpr double kButtonDifference = 40;
 
-// The artwork at twice the size: an RGB JPEG of exactly twice the window, drawn where
-// the launcher is scaled above 1. Compared with the artwork at 1x (its 2 x 2 blocks
-// averaged): holes (the key colour) must lie at twice the places, and where its buttons
-// look different from the artwork's, it was most likely laid out elsewhere.
+// The artwork at twice the size, drawn where the launcher is scaled above 1: a JPEG or a
+// PNG (its holes exact, as the artwork's) of exactly twice the window, RGB. Compared
+// with the artwork at 1x (its 2 x 2 blocks averaged): holes must lie at twice the
+// places (their edges drawn again may differ by a pixel of the artwork), and where its buttons look different from the artwork's, it was most likely
+// laid out elsewhere. With `out`, a PNG's colours and holes are written as
+// artwork2x.jpg and artwork2x-mask.gif.
 void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional<Shown>& shown,
-                    const std::optional<publisher::Layout>& layout) {
+                    const std::optional<publisher::Layout>& layout, const std::string& out) {
   std::vector<unsigned char> bytes;
   if (!Read(file, bytes)) return;
   const int w = 2 * f.width, h = 2 * f.height;
-  if (vcl::IsPng(bytes.data(), bytes.size())) {
-    Refuse(file,
-           "the 2x artwork is a PNG: only a JPEG is taken at 2x so far (its holes, "
-           "if any, exactly RGB 255, 0, 255 where the artwork has its own)");
-    return;
-  }
-  if (JpegComponents(bytes) == 4) {
+  const auto wrong_size = [&](int width, int height) {
+    if (width == w && height == h) return false;
+    Refuse(file, "the 2x artwork is " + Times(width, height) + "; it must be exactly " +
+                     Times(w, h) + ", twice the window (" + Times(f.width, f.height) + ")");
+    return true;
+  };
+  const bool png = vcl::IsPng(bytes.data(), bytes.size());
+  Shown dense;
+  if (png) {
+    const std::optional<Rgba> rgba = ReadPng(file, bytes, "2x artwork");
+    if (!rgba || wrong_size(rgba->width, rgba->height)) return;
+    dense = ShownPng(*rgba, w, h);
+  } else if (JpegComponents(bytes) == 4) {
     Refuse(file, "the 2x artwork is in CMYK: the launcher draws RGB; save it again in RGB");
     return;
-  }
-  try {
-    vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
-    const vcl::TBitmap& b = art.Bitmap();
-    if (b.Width != w || b.Height != h) {
-      Refuse(file, "the 2x artwork is " + Times(b.Width, b.Height) + "; it must be exactly " +
-                       Times(w, h) + ", twice the window (" + Times(f.width, f.height) + ")");
+  } else {
+    try {
+      vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
+      const vcl::TBitmap& b = art.Bitmap();
+      if (wrong_size(b.Width, b.Height)) return;
+      dense = {w, h, b.Pixels, {}};
+      for (vcl::TColor c : b.Pixels) dense.holes.push_back(c == kKey);
+    } catch (const vcl::EInvalidGraphic& e) {
+      Refuse(file, std::string("libjpeg cannot fully decode the 2x artwork (") + e.what() +
+                       "): save it again as an RGB JPEG");
       return;
     }
-    if (!shown) return;
-    // Holes: a 1x hole is a 2 x 2 block of key colour at 2x, and the other way round.
-    long moved = 0;
-    for (int y = 0; y < f.height; ++y)
-      for (int x = 0; x < f.width; ++x) {
-        int keyed = 0;
-        for (int dy = 0; dy < 2; ++dy)
-          for (int dx = 0; dx < 2; ++dx) keyed += b.At(2 * x + dx, 2 * y + dy) == kKey;
-        moved += shown->Hole(x, y) ? keyed < 4 : keyed > 0;
-      }
-    if (moved)
-      Refuse(file, Pixels(moved) +
-                       " of the artwork are holes in one of the two pictures and not "
-                       "in the other: the 2x artwork's holes (exactly RGB 255, 0, "
-                       "255) must lie at twice the places of the artwork's");
-    // Buttons: the mean difference per colour channel inside each, at 1x.
-    std::vector<std::pair<std::string, vcl::TRect>> buttons;
-    if (layout) {
-      for (const publisher::HotSpot& s : layout->hot_spots) buttons.push_back({s.name, s.place});
-    } else {
-      buttons = {{"Instal QRB", {170, 146, 127, 38}},
-                 {"Keluar", {170, 200, 127, 38}},
-                 {"the web address", {134, 263, 200, 25}}};
+  }
+  if (png && !out.empty()) WriteColoursAndMask(file, dense, out, "artwork2x");
+  if (!shown) return;
+  // Holes: a 1x hole is a 2 x 2 block of holes at 2x, and the other way round. Along a
+  // hole's edge (a 1x pixel beside one of the other kind) the 2x drawing may differ: a
+  // curve or a slant drawn again at twice the size rounds its edge pixels otherwise.
+  const auto on_edge = [&](int x, int y) {
+    for (int ny = std::max(0, y - 1); ny <= std::min(f.height - 1, y + 1); ++ny)
+      for (int nx = std::max(0, x - 1); nx <= std::min(f.width - 1, x + 1); ++nx)
+        if (shown->Hole(nx, ny) != shown->Hole(x, y)) return true;
+    return false;
+  };
+  long moved = 0;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      int holes = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) holes += dense.Hole(2 * x + dx, 2 * y + dy);
+      moved += (shown->Hole(x, y) ? holes < 4 : holes > 0) && !on_edge(x, y);
     }
-    for (const auto& [name, r] : buttons) {
-      double sum = 0;
-      long n = 0;
-      for (int y = std::max(0, r.Top); y < std::min(f.height, r.Top + r.Height); ++y)
-        for (int x = std::max(0, r.Left); x < std::min(f.width, r.Left + r.Width); ++x) {
-          for (int shift : {0, 8, 16}) {
-            int avg = 0;
-            for (int dy = 0; dy < 2; ++dy)
-              for (int dx = 0; dx < 2; ++dx)
-                avg += int((b.At(2 * x + dx, 2 * y + dy) >> shift) & 0xFF);
-            sum += std::abs(avg / 4 - int((shown->At(x, y) >> shift) & 0xFF));
-          }
-          ++n;
+  if (moved)
+    Refuse(file, std::to_string(moved) + " of the artwork's pixels " +
+                     (moved == 1 ? "is a hole" : "are holes") +
+                     " in one of the two pictures and not in the other: the 2x artwork's "
+                     "holes (" +
+                     (png ? "alpha below half" : "exactly RGB 255, 0, 255") +
+                     ") must lie at twice the places of the artwork's");
+  // Buttons: the mean difference per colour channel inside each, at 1x.
+  std::vector<std::pair<std::string, vcl::TRect>> buttons;
+  if (layout) {
+    for (const publisher::HotSpot& s : layout->hot_spots) buttons.push_back({s.name, s.place});
+  } else {
+    buttons = {{"Instal QRB", {170, 146, 127, 38}},
+               {"Keluar", {170, 200, 127, 38}},
+               {"the web address", {134, 263, 200, 25}}};
+  }
+  for (const auto& [name, r] : buttons) {
+    double sum = 0;
+    long n = 0;
+    for (int y = std::max(0, r.Top); y < std::min(f.height, r.Top + r.Height); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(f.width, r.Left + r.Width); ++x) {
+        for (int shift : {0, 8, 16}) {
+          int avg = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+              avg += int((dense.At(2 * x + dx, 2 * y + dy) >> shift) & 0xFF);
+          sum += std::abs(avg / 4 - int((shown->At(x, y) >> shift) & 0xFF));
         }
-      const double mean = n ? sum / double(3 * n) : 0;
-      if (mean > kButtonDifference)
-        Warn(file, "under the button '" + name +
-                       "' the 2x artwork, reduced to 1x, differs from "
-                       "the artwork by " +
-                       std::to_string(int(mean + 0.5)) +
-                       " levels on average: is it painted at twice the same place?");
-    }
-  } catch (const vcl::EInvalidGraphic& e) {
-    Refuse(file, std::string("libjpeg cannot fully decode the 2x artwork (") + e.what() +
-                     "): save it again as an RGB JPEG");
+        ++n;
+      }
+    const double mean = n ? sum / double(3 * n) : 0;
+    if (mean > kButtonDifference)
+      Warn(file, "under the button '" + name +
+                     "' the 2x artwork, reduced to 1x, differs from "
+                     "the artwork by " +
+                     std::to_string(int(mean + 0.5)) +
+                     " levels on average: is it painted at twice the same place?");
   }
 }
 
@@ -665,7 +711,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
                  "[--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR] [--out DIR] "
-                 "[--artwork2x ARTWORK2X.jpg] "
+                 "[--artwork2x ARTWORK2X] "
                  "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
@@ -682,15 +728,7 @@ int main(int argc, char** argv) {
   }
   bool show = false;
   const std::optional<Shown> shown = CheckArtwork(a[0], frame, out, show);
-  if (!artwork2x.empty()) {
-    std::vector<unsigned char> art;
-    if (Read(a[0], art) && vcl::IsPng(art.data(), art.size()))
-      Refuse(artwork2x,
-             "a 2x artwork is taken beside a JPEG artwork only so far: a PNG "
-             "artwork's exact holes are not yet drawn at 2x");
-    else
-      CheckArtwork2x(artwork2x, frame, shown, layout);
-  }
+  if (!artwork2x.empty()) CheckArtwork2x(artwork2x, frame, shown, layout, out);
   CheckNotice(a[1]);
   CheckIcon(a[2], icon_out);
   const std::string url = publisher::CheckUrl(a[3], report);

@@ -546,7 +546,17 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   make(
       "-size 932x586 xc:'#203c66' -fill '#FF00FF' -draw 'rectangle 0,0 99,99' -quality 100 "
       "-sampling-factor 1x1 holes2x.jpg");
-  make("-size 932x586 xc:'#203c66' good2x.png");
+  make("-size 932x586 xc:'#203c66' PNG32:good2x.png");
+  // PNGs with exact holes: a 10 x 10 corner at 1x, 20 x 20 at 2x (and moved by 2).
+  make(
+      "-size 466x293 xc:'#203c66' -alpha set -region 10x10 -alpha transparent +region "
+      "PNG32:holes.png");
+  make(
+      "-size 932x586 xc:'#203c66' -alpha set -region 20x20 -alpha transparent +region "
+      "PNG32:holes2x.png");
+  make(
+      "-size 932x586 xc:'#203c66' -alpha set -region 20x20+2+0 -alpha transparent +region "
+      "PNG32:moved2x.png");
   const struct {
     std::string artwork, artwork2x;
     int code;
@@ -558,7 +568,13 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"good.jpg", "painted2x.jpg", 0,
        "under the button 'Instal QRB' the 2x artwork, reduced to 1x, differs from the artwork"},
       {"good.jpg", "holes2x.jpg", 1, "must lie at twice the places of the artwork's"},
-      {"good.jpg", "good2x.png", 1, "the 2x artwork is a PNG"},
+      {"good.jpg", "good2x.png", 0, ""},
+      {"holes.png", "holes2x.png", 0, ""},
+      {"holes.png", "moved2x.png", 1,
+       "9 of the artwork's pixels are holes in one of the two pictures and not in the other: "
+       "the 2x artwork's holes (alpha below half) must lie at twice the places"},
+      {"holes.png", "good2x.jpg", 1, "81 of the artwork's pixels are holes in one of the two"},
+      {"holes.png", "holes.png", 1, "the 2x artwork is 466 x 293; it must be exactly 932 x 586"},
       {"good.jpg", "damaged.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
   };
   for (const auto& c : dense) {
@@ -571,6 +587,26 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       EXPECT_EQ(text.find("refused"), std::string::npos) << text;
     else
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
+  // A PNG at 2x reaches the launchers as its colours and its holes, as the artwork does.
+  fs::create_directories(d / "made");
+  const auto [made_code, made_text] =
+      Shell("cd " + Quote(d) + " && " + Quote(fs::path(BUILD_DIR) / "medium_check") +
+            " --out made --artwork2x holes2x.png holes.png " + notice + " " + icon + " " + url);
+  ASSERT_EQ(made_code, 0) << made_text;
+  {
+    std::ifstream in(d / "made" / "artwork2x-mask.gif", std::ios::binary);
+    const std::vector<unsigned char> gif((std::istreambuf_iterator<char>(in)), {});
+    vcl::TGIFImage mask({"artwork2x-mask.gif", gif.data(), gif.size()});
+    const vcl::TBitmap& holes = mask.Bitmap();
+    ASSERT_EQ(holes.Width, 932);
+    ASSERT_EQ(holes.Height, 586);
+    long wrong = 0;
+    for (int y = 0; y < holes.Height; ++y)
+      for (int x = 0; x < holes.Width; ++x)
+        wrong += holes.IsTransparent(x, y) != (x < 20 && y < 20);
+    EXPECT_EQ(wrong, 0) << "pixels of the 2x mask that are not the PNG's holes";
+    EXPECT_TRUE(fs::exists(d / "made" / "artwork2x.jpg"));
   }
   // make medium stops at a refusal, before building anything.
   std::string said;

@@ -406,6 +406,25 @@ void DescribeMasked(const TEmbedded& mask) {
                                                                   .Mask = &picture_mask}}};
 }
 
+// A 1 x 1 window whose picture, one black pixel, has the masked picture above as its
+// picture at twice the size.
+const unsigned char one_black_pixel[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01,
+                                         0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff,
+                                         0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
+                                         0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+const TEmbedded black_picture{"black.gif", one_black_pixel, sizeof one_black_pixel};
+
+void DescribeMaskedAtTwice() {
+  DescribeMasked({});
+  TMasked::Description.Form.ClientWidth = TMasked::Description.Form.ClientHeight = 1;
+  auto& image = std::get<TImageDescription<TMasked>>(TMasked::Description.Controls[0]);
+  image.Bounds = {0, 0, 1, 1};
+  image.Picture = &black_picture;
+  image.Mask = nullptr;
+  image.Picture2x = &masked_picture;
+  image.Mask2x = &picture_mask;
+}
+
 }  // namespace
 
 TEST_F(FrameworkTest, AMaskedPicturesHolesAreTheMasksAloneAndAKeyColouredPixelStaysShown) {
@@ -422,6 +441,40 @@ TEST_F(FrameworkTest, AMaskedPicturesHolesAreTheMasksAloneAndAKeyColouredPixelSt
   EXPECT_EQ(f.At(1, 1), clFuchsia) << "the hole shows the form's key colour";
   ASSERT_TRUE(w.Shape().has_value());
   EXPECT_EQ(*w.Shape(), (std::vector<seam::TRect>{{0, 0, 2, 1}, {0, 1, 1, 1}}));
+}
+
+// At twice the pixels per inch the picture at twice the size is drawn, its holes from its
+// own mask: the same pixels and shape as the masked picture at 1x.
+TEST(Masks, AtTwiceTheDensityTheHolesComeFromTheTwiceSizedPicturesMask) {
+  DescribeMaskedAtTwice();
+  for (int ppi : {96, 192}) {
+    SCOPED_TRACE(ppi);
+    auto platform = std::make_unique<fake::Platform>();
+    platform->metrics.pixels_per_inch = ppi;
+    fake::Platform* f = platform.get();
+    TApplication app;
+    TApplication* saved = Application;
+    Application = &app;
+    app.UsePlatform(std::move(platform));
+    TMasked* form = nullptr;
+    app.CreateForm<TMasked>(form);
+    form->Show();
+    const fake::Window& w = *f->Find("masked");
+    const seam::TBitmap& frame = w.Frame();
+    if (ppi == 96) {
+      ASSERT_EQ(frame.Width, 1);
+      EXPECT_EQ(frame.At(0, 0), clBlack);
+      EXPECT_FALSE(w.Shape().has_value()) << "no holes at 1x";
+    } else {
+      ASSERT_EQ(frame.Width, 2);
+      EXPECT_EQ(frame.At(0, 0), clBlack);
+      EXPECT_EQ(frame.At(1, 0), 0xFF00FEu) << "a shown pixel of the key colour stays shown";
+      EXPECT_EQ(frame.At(0, 1), 0x00FF00u);
+      ASSERT_TRUE(w.Shape().has_value());
+      EXPECT_EQ(*w.Shape(), (std::vector<seam::TRect>{{0, 0, 2, 1}, {0, 1, 1, 1}}));
+    }
+    Application = saved;
+  }
 }
 
 TEST_F(FrameworkTest, AMaskOfAnotherSizeIsReportedAtFirstPaintWithBothNames) {
