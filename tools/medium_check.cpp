@@ -581,9 +581,9 @@ constexpr double kButtonDifference = 40;
 // The artwork at twice the size, drawn where the launcher is scaled above 1: a JPEG or a
 // PNG (its holes exact, as the artwork's) of exactly twice the window, RGB. Compared
 // with the artwork at 1x (its 2 x 2 blocks averaged): holes must lie at twice the
-// places (their edges drawn again may differ by a pixel of the artwork), and where its buttons look different from the artwork's, it was most likely
-// laid out elsewhere. With `out`, a PNG's colours and holes are written as
-// artwork2x.jpg and artwork2x-mask.gif.
+// places (edges drawn again may differ a little), and where its buttons look different from the
+// artwork's, it was most likely laid out elsewhere. With `out`, a PNG's colours and holes are
+// written as artwork2x.jpg and artwork2x-mask.gif.
 void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional<Shown>& shown,
                     const std::optional<publisher::Layout>& layout, const std::string& out) {
   std::vector<unsigned char> bytes;
@@ -619,12 +619,13 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
   }
   if (png && !out.empty()) WriteColoursAndMask(file, dense, out, "artwork2x");
   if (!shown) return;
-  // Holes: a 1x hole is a 2 x 2 block of holes at 2x, and the other way round. Along a
-  // hole's edge (a 1x pixel beside one of the other kind) the 2x drawing may differ: a
-  // curve or a slant drawn again at twice the size rounds its edge pixels otherwise.
+  // Holes: a 1x hole is a 2 x 2 block of holes at 2x, and the other way round. A curve
+  // or a slant drawn again at twice the size rounds its edge pixels otherwise (a shallow
+  // curve by more than one pixel along its way), so along a hole's edge, within two 1x
+  // pixels of one of the other kind, the block may differ.
   const auto on_edge = [&](int x, int y) {
-    for (int ny = std::max(0, y - 1); ny <= std::min(f.height - 1, y + 1); ++ny)
-      for (int nx = std::max(0, x - 1); nx <= std::min(f.width - 1, x + 1); ++nx)
+    for (int ny = std::max(0, y - 2); ny <= std::min(f.height - 1, y + 2); ++ny)
+      for (int nx = std::max(0, x - 2); nx <= std::min(f.width - 1, x + 2); ++nx)
         if (shown->Hole(nx, ny) != shown->Hole(x, y)) return true;
     return false;
   };

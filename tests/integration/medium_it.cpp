@@ -571,9 +571,9 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"good.jpg", "good2x.png", 0, ""},
       {"holes.png", "holes2x.png", 0, ""},
       {"holes.png", "moved2x.png", 1,
-       "9 of the artwork's pixels are holes in one of the two pictures and not in the other: "
+       "8 of the artwork's pixels are holes in one of the two pictures and not in the other: "
        "the 2x artwork's holes (alpha below half) must lie at twice the places"},
-      {"holes.png", "good2x.jpg", 1, "81 of the artwork's pixels are holes in one of the two"},
+      {"holes.png", "good2x.jpg", 1, "64 of the artwork's pixels are holes in one of the two"},
       {"holes.png", "holes.png", 1, "the 2x artwork is 466 x 293; it must be exactly 932 x 586"},
       {"good.jpg", "damaged.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
   };
@@ -807,8 +807,20 @@ class LayoutMediumIT : public ::testing::Test {
               "\\( -size 30x20 xc:none \\) -geometry +40+60 -compose Copy -composite "
               "-depth 8 PNG32:art.png && convert art.png -alpha extract -depth 8 gray:alpha.raw");
     ASSERT_EQ(code, 0) << text;
+    // The same drawing at twice the size, drawn again (its corners' edges round otherwise).
+    const auto [code2x, text2x] =
+        Shell("cd " + Quote(dir_) +
+              " && convert -size 720x480 xc:none -fill '#305080' -draw 'roundrectangle 0,0 719,479 "
+              "60,60' "
+              "-fill '#FF00FF' -draw 'rectangle 600,120 639,159' -fill '#40A040' "
+              "-draw 'rectangle 40,360 239,439' -draw 'rectangle 480,360 679,439' "
+              "\\( -size 60x40 xc:none \\) -geometry +80+120 -compose Copy -composite "
+              "-depth 8 PNG32:art2x.png && convert art2x.png -alpha extract -depth 8 "
+              "gray:alpha2x.raw");
+    ASSERT_EQ(code2x, 0) << text2x;
     medium_ = BuildMedium("DEMO=1 LAYOUT=" + Quote(dir_ / "layout.ini") +
-                          " CONTENT=" + Quote(content) + " ARTWORK=" + Quote(dir_ / "art.png"));
+                          " CONTENT=" + Quote(content) + " ARTWORK=" + Quote(dir_ / "art.png") +
+                          " ARTWORK2X=" + Quote(dir_ / "art2x.png"));
   }
   static void TearDownTestSuite() {
     if (!medium_.empty()) fs::remove_all(medium_);
@@ -816,9 +828,10 @@ class LayoutMediumIT : public ::testing::Test {
   }
   void SetUp() override { ASSERT_FALSE(medium_.empty()) << "make medium failed"; }
 
-  // The artwork's holes, read from the PNG by ImageMagick: alpha below half.
-  static std::vector<bool> Holes() {
-    std::ifstream in(dir_ / "alpha.raw", std::ios::binary);
+  // The artwork's holes (or the 2x artwork's), read from the PNG by ImageMagick: alpha
+  // below half.
+  static std::vector<bool> Holes(const char* alpha_file = "alpha.raw") {
+    std::ifstream in(dir_ / alpha_file, std::ios::binary);
     const std::string alpha((std::istreambuf_iterator<char>(in)), {});
     std::vector<bool> holes;
     for (char a : alpha) holes.push_back(static_cast<unsigned char>(a) < 128);
@@ -826,12 +839,37 @@ class LayoutMediumIT : public ::testing::Test {
   }
   // The pixels of a shot of the window over a backdrop of `beneath` that show the
   // backdrop where the artwork shows, or do not where it has a hole.
-  static int HoleMismatches(const std::vector<std::uint32_t>& shot, std::uint32_t beneath) {
-    const std::vector<bool> holes = Holes();
+  static int HoleMismatches(const std::vector<std::uint32_t>& shot, std::uint32_t beneath,
+                            const char* alpha_file = "alpha.raw") {
+    const std::vector<bool> holes = Holes(alpha_file);
     int wrong = 0;
     for (std::size_t i = 0; i < holes.size() && i < shot.size(); ++i)
       wrong += holes[i] != (shot[i] == beneath);
     return wrong;
+  }
+  // The window's shape as the server holds it: which of its pixels show.
+  static std::vector<bool> Shown(const XServer& x, Window w, int width, int height) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(x.dpy(), w, ShapeBounding, &count, &ordering);
+    std::vector<bool> shown(std::size_t(width) * height, false);
+    for (int i = 0; i < count; ++i)
+      for (int yy = rects[i].y; yy < rects[i].y + rects[i].height; ++yy)
+        for (int xx = rects[i].x; xx < rects[i].x + rects[i].width; ++xx)
+          if (xx >= 0 && yy >= 0 && xx < width && yy < height)
+            shown[std::size_t(yy) * width + xx] = true;
+    if (rects) XFree(rects);
+    return shown;
+  }
+  static void ExpectShapeOfTheHoles(const std::vector<bool>& shown,
+                                    const std::vector<bool>& holes) {
+    ASSERT_EQ(holes.size(), shown.size());
+    int wrong = 0, hole_count = 0;
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+      wrong += holes[i] == shown[i];
+      hole_count += holes[i];
+    }
+    EXPECT_GT(hole_count, 100) << "the corners and the inner hole";
+    EXPECT_EQ(wrong, 0) << "pixels whose shape differs from the PNG's alpha";
   }
   static fs::path root() { return medium_ / "root"; }
   static fs::path dir_, medium_;
@@ -868,24 +906,8 @@ TEST_F(LayoutMediumIT, OnABareServerItsSizeShapeButtonsAndBandAreTheLayouts) {
   const Window w = l.AwaitFullSize(10s, kW, kH);
   Geometry g = l.Where(w);
   EXPECT_EQ(g, (Geometry{(1024 - kW) / 2, (768 - kH) / 2, kW, kH}));
-  // The shape, as the server holds it.
-  int count = 0, ordering = 0;
-  XRectangle* rects = XShapeGetRectangles(x.dpy(), w, ShapeBounding, &count, &ordering);
-  std::vector<bool> shown(std::size_t(kW) * kH, false);
-  for (int i = 0; i < count; ++i)
-    for (int yy = rects[i].y; yy < rects[i].y + rects[i].height; ++yy)
-      for (int xx = rects[i].x; xx < rects[i].x + rects[i].width; ++xx)
-        if (xx >= 0 && yy >= 0 && xx < kW && yy < kH) shown[std::size_t(yy) * kW + xx] = true;
-  if (rects) XFree(rects);
-  const std::vector<bool> holes = Holes();
-  ASSERT_EQ(holes.size(), shown.size());
-  int wrong = 0, hole_count = 0;
-  for (std::size_t i = 0; i < holes.size(); ++i) {
-    wrong += holes[i] == shown[i];
-    hole_count += holes[i];
-  }
-  EXPECT_GT(hole_count, 100) << "the corners and the inner hole";
-  EXPECT_EQ(wrong, 0) << "pixels whose shape differs from the PNG's alpha";
+  const std::vector<bool> shown = Shown(x, w, kW, kH);
+  ExpectShapeOfTheHoles(shown, Holes());
   EXPECT_TRUE(shown[std::size_t(70) * kW + 310]) << "the key-coloured square is shown";
   EXPECT_EQ(HoleMismatches(Grab(x.dpy(), g.x, g.y, kW, kH), green), 0);
 
@@ -916,6 +938,47 @@ TEST_F(LayoutMediumIT, OnABareServerItsSizeShapeButtonsAndBandAreTheLayouts) {
 
   g = l.Where(w);
   ClickAt(x, g.x + 290, g.y + 200);  // exit
+  EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+}
+
+// At 192 pixels per inch the window is drawn from the PNG given at twice the size: its
+// shape is that PNG's holes pixel for pixel, its key-coloured square still shows, its
+// colours are that PNG's, and the buttons work at twice their places.
+TEST_F(LayoutMediumIT, AtTwiceTheDensityItsShapeAndColoursAreTheTwiceSizedPngs) {
+  XServer x;
+  const char db[] = "Xft.dpi:\t192\n";
+  XChangeProperty(x.dpy(), DefaultRootWindow(x.dpy()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(db), int(sizeof db - 1));
+  XSync(x.dpy(), False);
+  Medium m(false);
+  const std::uint32_t green = 0x00FF00;
+  Backdrop(x.dpy(), 1024, 768, green);
+  Launcher l(x, m, std::vector<std::string>{(root() / "SETUP.x86_64").string()}, root());
+  const int w2 = 2 * kW, h2 = 2 * kH;
+  const Window w = l.AwaitFullSize(10s, w2, h2);
+  const Geometry g = l.Where(w);
+  EXPECT_EQ(g, (Geometry{(1024 - w2) / 2, (768 - h2) / 2, w2, h2}));
+  const std::vector<bool> shown = Shown(x, w, w2, h2);
+  ExpectShapeOfTheHoles(shown, Holes("alpha2x.raw"));
+  EXPECT_TRUE(shown[std::size_t(140) * w2 + 620]) << "the key-coloured square is shown";
+  const auto shot = Grab(x.dpy(), g.x, g.y, w2, h2);
+  EXPECT_EQ(HoleMismatches(shot, green, "alpha2x.raw"), 0);
+  // Inside the painted buttons and the square, the 2x PNG's colours (through JPEG).
+  const struct {
+    int x, y;
+    std::uint32_t colour;
+  } painted[] = {
+      {140, 400, 0x40A040}, {580, 400, 0x40A040}, {620, 140, 0xFF00FF}, {360, 40, 0x305080}};
+  for (const auto& p : painted) {
+    const std::uint32_t c = shot[std::size_t(p.y) * w2 + p.x];
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int((c >> shift) & 0xFF), int((p.colour >> shift) & 0xFF), 4)
+          << std::hex << c << " at " << std::dec << p.x << "," << p.y;
+  }
+  ClickAt(x, g.x + 2 * 180, g.y + 2 * 135);  // the site
+  ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
+  EXPECT_EQ(m.OpenerLog()[0], "https://example.org/start?from=layout");
+  ClickAt(x, g.x + 2 * 290, g.y + 2 * 200);  // exit
   EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
 }
 
@@ -1026,4 +1089,46 @@ TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
   ClickAt(x, left + 290, top + 200);
   EXPECT_EQ(p.Wait(20s), 0);
   Shell("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
+}
+
+// SETUP.EXE at 192 pixels per inch: its colour key shows the 2x PNG's holes exactly, and
+// exit at twice its place ends it with 0.
+TEST_F(LayoutMediumIT, UnderWineAt192PixelsPerInchSetupExeShowsTheTwiceSizedPngsHoles) {
+  const char* shared = std::getenv("WINEPREFIX");
+  if (!shared) GTEST_SKIP() << "WINEPREFIX names no Wine prefix";
+  Medium m(false);
+  const fs::path prefix = m.dir() / "prefix";  // the setting must not reach other tests
+  fs::copy(shared, prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  XServer x;
+  const std::string wine_env = "DISPLAY=" + x.name() + " WINEPREFIX=" + Quote(prefix) +
+                               " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+  const auto [reg_code, reg] = Shell(
+      wine_env + "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f");
+  ASSERT_EQ(reg_code, 0) << reg;
+  const std::uint32_t green = 0x00FF00;
+  Backdrop(x.dpy(), 1024, 768, green);
+  Process p({"wine", "SETUP.EXE"}, root(),
+            {"DISPLAY=" + x.name(), "WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", m.path_env()});
+  const int w2 = 2 * kW, h2 = 2 * kH, left = (1024 - w2) / 2, top = (768 - h2) / 2;
+  const std::string where = std::to_string(w2) + "x" + std::to_string(h2) + "+" +
+                            std::to_string(left) + "+" + std::to_string(top);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto [c, info] = Shell("DISPLAY=" + x.name() + " xwininfo -root -tree");
+        return info.find("\"Setup\": (\"setup.exe\" \"setup.exe\")  " + where) != std::string::npos;
+      },
+      60s))
+      << p.Stderr();
+  int wrong = -1;
+  WaitFor(
+      [&] {
+        return (wrong = HoleMismatches(Grab(x.dpy(), left, top, w2, h2), green, "alpha2x.raw")) ==
+               0;
+      },
+      10s);
+  EXPECT_EQ(wrong, 0) << "pixels whose see-through state differs from the 2x PNG's alpha";
+  ClickAt(x, left + 2 * 290, top + 2 * 200);
+  EXPECT_EQ(p.Wait(20s), 0);
+  Shell(wine_env + "wineserver -k");
 }
