@@ -146,6 +146,7 @@ void TForm::ApplySettings(const TFormSettings& s) {
 }
 
 void TForm::ScaleTo(int screen_ppi) {
+  screen_pixels_per_inch_ = screen_ppi;
   width_ = unscaled_width_;
   height_ = unscaled_height_;
   Font.Height = unscaled_font_height_;
@@ -167,6 +168,7 @@ void TForm::ScaleTo(int screen_ppi) {
 // that suits it, and placed where the system suggests (the same top left otherwise).
 void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) {
   if (pixels_per_inch <= 0 || unscaled_bounds_.size() != controls_.size()) return;
+  const int old_pixels_per_inch = screen_pixels_per_inch_;
   ScaleTo(pixels_per_inch);
   designed_width_ = width_;
   designed_height_ = height_;
@@ -184,6 +186,8 @@ void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> sugge
   window_->SetWidth(w);
   window_->SetHeight(h);
   if (visible_) Paint();
+  if (OnAfterMonitorDpiChanged)
+    OnAfterMonitorDpiChanged(this, old_pixels_per_inch, pixels_per_inch);
 }
 
 void TForm::FinishLoading() {

@@ -48,6 +48,9 @@ struct TFont {
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+// After the form is laid out again for a screen of another density: the old and new
+// pixels per inch.
+using TMonitorDpiChangedEvent = std::function<void(TObject* Sender, int OldDPI, int NewDPI)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
@@ -176,6 +179,7 @@ class TForm : public TComponent, private seam::WindowEvents {
   TPosition Position = poDesigned;
   TFont Font{};
   TNotifyEvent OnCreate;
+  TMonitorDpiChangedEvent OnAfterMonitorDpiChanged;
 
   void Show();
   void Hide();
@@ -244,6 +248,7 @@ class TForm : public TComponent, private seam::WindowEvents {
   std::vector<TIconImage> icon_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int pixels_per_inch_ = 96, text_height_ = 13;
+  int screen_pixels_per_inch_ = 96;
   int designed_width_ = 0, designed_height_ = 0;
   // The description's own sizes and control bounds, before any scaling.
   int unscaled_width_ = 0, unscaled_height_ = 0, unscaled_font_height_ = 0;

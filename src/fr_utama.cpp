@@ -25,7 +25,14 @@ void CentreOnScreen() {
 void Tfrm_utama::FormCreate(TObject*) {
   const int W = frm_utama->Width;
   const int H = frm_utama->Height;
-  if (DragBandScales) drag_band_ = MulDiv(DragBand, H, Description.Form.ClientHeight);
+  if (DragBandScales) {
+    // A publisher's band is rows of their layout, so it scales with the window, at
+    // start-up and whenever the window is laid out again for another density.
+    drag_band_ = MulDiv(DragBand, H, Description.Form.ClientHeight);
+    OnAfterMonitorDpiChanged = [this](vcl::TObject*, int, int) {
+      drag_band_ = MulDiv(DragBand, Height, Description.Form.ClientHeight);
+    };
+  }
   const int step_x = std::max(1, W / 100);
   const int step_y = std::max(1, H / 100);
   frm_utama->Width = 38;

@@ -1086,7 +1086,25 @@ TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
   if (!m.OpenerLog().empty()) {
     EXPECT_EQ(m.OpenerLog()[0], "https://example.org/start?from=layout");
   }
-  ClickAt(x, left + 290, top + 200);
+  // Laid out again at 192 pixels per inch (the message Windows sends as the window
+  // reaches a denser monitor), the band is twice as many rows: a right-button drag in
+  // its last row moves nothing, one on the background just below it moves the window.
+  const auto [d_code, d_out] =
+      Shell("cd " + Quote(reader) + " && DISPLAY=" + x.name() + " WINEPREFIX=" + Quote(prefix) +
+            " WINEDEBUG=-all wine msaa_client.exe dpi 192");
+  EXPECT_EQ(d_code, 0) << d_out;
+  const std::string at2x = std::to_string(2 * kW) + "x" + std::to_string(2 * kH) + "+";
+  const auto placed = [&](int l, int t) {
+    const auto [c, info] = Shell("DISPLAY=" + x.name() + " xwininfo -root -tree");
+    return info.find("\"Setup\": (\"setup.exe\" \"setup.exe\")  " + at2x + std::to_string(l) + "+" +
+                     std::to_string(t)) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return placed(left, top); }, 20s));
+  Drag(x, 3, left + 500, top + 2 * kBand - 1, left + 540, top + 2 * kBand + 19);
+  Drag(x, 3, left + 500, top + 2 * kBand, left + 510, top + 2 * kBand + 5);
+  EXPECT_TRUE(WaitFor([&] { return placed(left + 10, top + 5); }, 20s))
+      << "the band's last row moved the window, or the row below it did not";
+  ClickAt(x, left + 10 + 2 * 290, top + 5 + 2 * 200);
   EXPECT_EQ(p.Wait(20s), 0);
   Shell("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
 }

@@ -395,6 +395,11 @@ TEST_F(LauncherTest, AScreenReaderFindsTheHotSpotsByNameAndRoleAndInvokesThemAsT
 TEST_F(LauncherTest, ADensityChangeLaysTheWindowAndItsHotSpotsOutAgainAndBack) {
   fake::Window& w = Launcher();
   const auto before = w.AccessibleItems();
+  std::vector<std::string> told;  // the form's event after each change: old and new
+  frm_utama->OnAfterMonitorDpiChanged = [&](vcl::TObject*, int from, int to) {
+    told.push_back(std::to_string(from) + ">" + std::to_string(to) + " " +
+                   std::to_string(frm_utama->Height));
+  };
   w.PixelsPerInchChanged(192, seam::TRect{100, 50, 932, 586});
   EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 932, 586}));
   const auto at2x = w.AccessibleItems();
@@ -407,4 +412,6 @@ TEST_F(LauncherTest, ADensityChangeLaysTheWindowAndItsHotSpotsOutAgainAndBack) {
   for (int ppi : {120, 144, 96}) w.PixelsPerInchChanged(ppi, std::nullopt);
   EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 466, 293}));
   EXPECT_EQ(w.AccessibleItems(), before);
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"96>192 586", "192>120 361", "120>144 451", "144>96 293"}));
 }
