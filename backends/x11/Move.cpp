@@ -20,6 +20,8 @@ namespace {
 constexpr long kNetWmMoveResizeMove = 8;
 constexpr long kNetWmMoveResizeCancel = 11;
 constexpr long kSourceApplication = 1;
+// How often the button of a pending window manager's move is looked at.
+constexpr std::chrono::milliseconds kMoveLook{40};
 
 }  // namespace
 
@@ -127,6 +129,25 @@ void X11Platform::NoteRelease(::Window w, unsigned x_button) {
   SendMoveResize(w, kNetWmMoveResizeCancel, last_press_);
 }
 
+// A release that reaches the window manager's grab instead of us is not always seen by
+// its move: kwin on a busy machine has kept moving the window after the release of a
+// quick click, following the pointer with no button held. So while the move is pending
+// the button is looked at every kMoveLook; once it is up, the move is cancelled. The
+// cancel reaches the window manager after the release (the server sends both in the
+// order they happened), so a move the release ended stays where it was dropped, and a
+// move left running ends where it started.
+void X11Platform::LookAtMoveButton() {
+  move_look_at_ = std::chrono::steady_clock::now() + kMoveLook;
+  ::Window r, c;
+  int rx, ry, wx, wy;
+  unsigned state = 0;
+  XQueryPointer(dpy_, root_, &r, &c, &rx, &ry, &wx, &wy, &state);
+  if (state & (Button1Mask << (last_press_.x_button - Button1))) return;
+  const ::Window w = move_pending_;
+  move_pending_ = 0;
+  SendMoveResize(w, kNetWmMoveResizeCancel, last_press_);
+}
+
 void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
   const Press press = last_press_;
   const unsigned held = Button1Mask << (press.x_button - Button1);
@@ -152,6 +173,7 @@ void X11Platform::Move(X11Window& w, ::Window xw, seam::TRect bounds) {
     XUngrabPointer(dpy_, CurrentTime);
     SendMoveResize(xw, kNetWmMoveResizeMove, press);
     move_pending_ = xw;
+    move_look_at_ = std::chrono::steady_clock::now() + kMoveLook;
     return;
   }
   // Our own move: follow the pointer while the button that started it is held. It ends

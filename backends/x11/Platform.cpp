@@ -183,7 +183,7 @@ bool X11Platform::WaitAndDispatch() {
     listening_ = true;
     StartAccessibility();
   }
-  if (atspi_ && AwaitEvent()) return true;
+  if (AwaitEvent()) return true;
   XEvent e;
   XNextEvent(dpy_, &e);  // idle is blocking here: no timers, no polling
   if (has_randr_ && e.type == randr_event_base_ + RRScreenChangeNotify) {
@@ -252,22 +252,31 @@ void X11Platform::PassKey(XKeyEvent& e) {
 }
 
 bool X11Platform::AwaitEvent() {
-  while (XPending(dpy_) == 0) {
+  for (;;) {
+    if (move_pending_ && std::chrono::steady_clock::now() >= move_look_at_) LookAtMoveButton();
+    if (XPending(dpy_) != 0) return false;
     std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
-    atspi_->Descriptors(fds);
-    if (fds.size() == 1) {  // the bus has gone: the server alone is waited for
-      atspi_.reset();
-      return false;
+    if (atspi_) {
+      atspi_->Descriptors(fds);
+      if (fds.size() == 1) atspi_.reset();  // the bus has gone: the server alone is waited for
     }
-    const int timeout = atspi_->Pending() ? 0 : -1;
+    if (!atspi_ && !move_pending_) return false;  // the caller's XNextEvent waits
+    int timeout = -1;
+    if (atspi_ && atspi_->Pending()) {
+      timeout = 0;
+    } else if (move_pending_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          move_look_at_ - std::chrono::steady_clock::now());
+      timeout = int(std::max<std::int64_t>(0, left.count()));
+    }
     if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
+    if (!atspi_) continue;
     atspi_->Handle();
     if (atspi_->RunAction()) {
       XFlush(dpy_);
       return true;
     }
   }
-  return false;
 }
 
 }  // namespace x11

@@ -226,8 +226,12 @@ class X11Platform : public seam::Platform, private AccessibleFrames {
   std::vector<AccessibleFrame> Shown() override;
   void Invoke(std::uint32_t id, std::size_t index) override;
   // Waits until the server or the accessibility bus has something to say, doing what
-  // the bus asks; true when it ran an action, which may have changed everything.
+  // the bus asks; true when it ran an action, which may have changed everything. While
+  // a move asked of the window manager is pending it also looks at the button.
   bool AwaitEvent();
+  // The button of a move asked of the window manager, looked at: once it is up, the
+  // move is cancelled (see Move.cpp).
+  void LookAtMoveButton();
   void ReadMonitors();
   void ScreenChanged(XEvent& e);
   void MakePalette();
@@ -257,6 +261,7 @@ class X11Platform : public seam::Platform, private AccessibleFrames {
   std::vector<unsigned long> palette_;  // cube entry -> pixel, on displays with a palette
   int cube_levels_ = 0;
   ::Window move_pending_ = 0;
+  std::chrono::steady_clock::time_point move_look_at_;  // when to look at its button next
   std::map<::Window, X11Window*> windows_;
   Press last_press_;
   bool listening_ = false;
