@@ -45,7 +45,7 @@ test:
 	@./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD)
 	@echo "== the timing-sensitive suites again, one core kept busy"
 	@./scripts/loaded.sh $(BUILD)/tests/integration_tests \
-	  --gtest_filter='*DragIT*:OwnMoveIT.*:GrowInIT.*:*StackingIT*:Layouts/*:-*AQuickClick*kwin_x11'
+	  --gtest_filter='*DragIT*:OwnMoveIT.*:GrowInIT.*:*StackingIT*:Layouts/*'
 	@./scripts/loaded.sh ./scripts/wine-tests.sh $(BUILD) $(WINDOWS_BUILD) \
 	  --gtest_filter='Desktops/WineDragIT.*'
 	@echo "== the medium, built, read back and started"
