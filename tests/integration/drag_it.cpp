@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <optional>
 #include <thread>
 
 #include "harness.h"
@@ -230,10 +231,11 @@ TEST(OwnMoveIT, AMoveThatLosesItsGrabEndsAndAWheelStepDoesNotEndIt) {
   EXPECT_EQ(l.process().Wait(), 0);
 }
 
-TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
-  // A "window manager" that announces the move request but never acts on it.
-  XServer x;
-  Display* d = x.dpy();
+namespace {
+
+// Makes the test's own connection a "window manager" that announces the move request
+// (_NET_WM_MOVERESIZE) and acts on nothing; the requests reach it at the root.
+void AnnounceTheMoveRequest(Display* d) {
   const Window root = DefaultRootWindow(d);
   const Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -244,12 +246,31 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   const Atom supported = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
   XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&supported), 1);
-  XSync(d, False);
-
-  // The move request reaches the root as a client message: the sign that the launcher
-  // has handled the press.
   XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
+}
+
+// The action of the next move request at the root (8 move, 11 cancel), if one comes.
+std::optional<long> NextMoveRequest(Display* d, std::chrono::milliseconds within) {
+  const Atom move_resize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  std::optional<long> action;
+  WaitFor(
+      [&] {
+        XEvent e;
+        while (!action && XCheckTypedEvent(d, ClientMessage, &e))
+          if (e.xclient.message_type == move_resize) action = e.xclient.data.l[2];
+        return action.has_value();
+      },
+      within);
+  return action;
+}
+
+}  // namespace
+
+TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
+  XServer x;
+  Display* d = x.dpy();
+  AnnounceTheMoveRequest(d);
   Medium m;
   Launcher l(x, m);
   const Window w = l.AwaitFullSize();
@@ -257,13 +278,8 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   Xdo(x, "mousemove " + std::to_string(g.x + 80) + " " + std::to_string(g.y + 180) +
              " sleep 0.05 mousedown 1 sleep 0.1 mousemove " + std::to_string(g.x + 120) + " " +
              std::to_string(g.y + 200) + " sleep 0.1");
-  const Atom move_resize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
-  EXPECT_TRUE(WaitFor([&] {
-    XEvent e;
-    while (XCheckTypedEvent(d, ClientMessage, &e))
-      if (e.xclient.message_type == move_resize) return true;
-    return false;
-  })) << "no move was asked for";
+  // The move request is the sign that the launcher has handled the press.
+  EXPECT_EQ(NextMoveRequest(d, 5s), 8) << "no move was asked for";
   EXPECT_TRUE(PointerFree(d)) << "the launcher holds the pointer while nobody moves it";
   Xdo(x, "mouseup 1");
   // Nothing moves it after the release either; the install click is the sign.
@@ -271,5 +287,36 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }));
   EXPECT_EQ(l.Where(w), g);
   ClickAt(x, g.x + 233, g.y + 219);
+  EXPECT_EQ(l.process().Wait(), 0);
+}
+
+// A window manager whose move takes the pointer and then misses the release, as kwin's
+// has on a busy machine: the launcher sees the button come up all the same and cancels
+// the move; while the button is held it lets the move run.
+TEST(DragIgnoredIT, AMoveThatMissesTheReleaseIsCancelledOnceTheButtonIsUp) {
+  XServer x;
+  Display* d = x.dpy();
+  AnnounceTheMoveRequest(d);
+  Medium m;
+  Launcher l(x, m);
+  const Window w = l.AwaitFullSize();
+  const Geometry g = l.Where(w);
+  for (const auto& [px, py] : {std::pair{300, 20}, std::pair{80, 180}}) {
+    SCOPED_TRACE(py < 40 ? "band" : "background");
+    Xdo(x, "mousemove " + std::to_string(g.x + px) + " " + std::to_string(g.y + py) +
+               " sleep 0.05 mousedown 1");
+    ASSERT_EQ(NextMoveRequest(d, 5s), 8) << "no move was asked for";
+    // The "move" takes the pointer: the release will reach it, not the launcher.
+    ASSERT_EQ(XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask | ButtonReleaseMask,
+                           GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+              GrabSuccess);
+    XSync(d, False);
+    EXPECT_EQ(NextMoveRequest(d, 300ms), std::nullopt) << "cancelled with the button held";
+    Xdo(x, "mouseup 1");
+    EXPECT_EQ(NextMoveRequest(d, 5s), 11) << "the move was not cancelled after the release";
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+  }
+  ClickAt(x, g.x + kExitX, g.y + kExitY);
   EXPECT_EQ(l.process().Wait(), 0);
 }
