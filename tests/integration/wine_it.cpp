@@ -350,7 +350,8 @@ TEST_P(WineDragIT, BandAndBackgroundMoveTheWindowByThePointersTravel) {
   if (GetParam()) x.StartWindowManager();
   Process p({"wine", "SETUP.EXE"}, m.dir(), env);
   Window w = 0;
-  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s));
+  ASSERT_TRUE(WaitFor([&] { return (w = FindShown(466, 293)) != 0; }, 60s))
+      << Output("xwininfo -root -tree") << p.Stderr();
   // Under a window manager the X window is reparented: read its place on the root.
   const auto at = [&] {
     Window child;
