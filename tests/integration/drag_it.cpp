@@ -235,7 +235,7 @@ namespace {
 
 // Makes the test's own connection a "window manager" that announces the move request
 // (_NET_WM_MOVERESIZE) and acts on nothing; the requests reach it at the root.
-void AnnounceTheMoveRequest(Display* d) {
+Display* AnnounceTheMoveRequest(Display* d) {
   const Window root = DefaultRootWindow(d);
   const Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -248,6 +248,7 @@ void AnnounceTheMoveRequest(Display* d) {
                   reinterpret_cast<const unsigned char*>(&supported), 1);
   XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
+  return d;
 }
 
 // The action of the next move request at the root (8 move, 11 cancel), if one comes.
@@ -265,16 +266,20 @@ std::optional<long> NextMoveRequest(Display* d, std::chrono::milliseconds within
   return action;
 }
 
-}  // namespace
-
-TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
+// The launcher at full size on a bare server whose "window manager" is the test.
+class DragIgnoredIT : public ::testing::Test {
+ protected:
   XServer x;
-  Display* d = x.dpy();
-  AnnounceTheMoveRequest(d);
+  Display* d = AnnounceTheMoveRequest(x.dpy());  // before the launcher starts
   Medium m;
-  Launcher l(x, m);
+  Launcher l{x, m};
   const Window w = l.AwaitFullSize();
   const Geometry g = l.Where(w);
+};
+
+}  // namespace
+
+TEST_F(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
   Xdo(x, "mousemove " + std::to_string(g.x + 80) + " " + std::to_string(g.y + 180) +
              " sleep 0.05 mousedown 1 sleep 0.1 mousemove " + std::to_string(g.x + 120) + " " +
              std::to_string(g.y + 200) + " sleep 0.1");
@@ -293,14 +298,7 @@ TEST(DragIgnoredIT, AWindowManagerThatIgnoresTheMoveLeavesNoGrab) {
 // A window manager whose move takes the pointer and then misses the release, as kwin's
 // has on a busy machine: the launcher sees the button come up all the same and cancels
 // the move; while the button is held it lets the move run.
-TEST(DragIgnoredIT, AMoveThatMissesTheReleaseIsCancelledOnceTheButtonIsUp) {
-  XServer x;
-  Display* d = x.dpy();
-  AnnounceTheMoveRequest(d);
-  Medium m;
-  Launcher l(x, m);
-  const Window w = l.AwaitFullSize();
-  const Geometry g = l.Where(w);
+TEST_F(DragIgnoredIT, AMoveThatMissesTheReleaseIsCancelledOnceTheButtonIsUp) {
   for (const auto& [px, py] : {std::pair{300, 20}, std::pair{80, 180}}) {
     SCOPED_TRACE(py < 40 ? "band" : "background");
     Xdo(x, "mousemove " + std::to_string(g.x + px) + " " + std::to_string(g.y + py) +
