@@ -28,10 +28,8 @@ void Tfrm_utama::FormCreate(TObject*) {
   if (DragBandScales) {
     // A publisher's band is rows of their layout, so it scales with the window, at
     // start-up and whenever the window is laid out again for another density.
-    drag_band_ = MulDiv(DragBand, H, Description.Form.ClientHeight);
-    OnAfterMonitorDpiChanged = [this](vcl::TObject*, int, int) {
-      drag_band_ = MulDiv(DragBand, Height, Description.Form.ClientHeight);
-    };
+    ScaleDragBand();
+    OnAfterMonitorDpiChanged = [this](vcl::TObject*, int, int) { ScaleDragBand(); };
   }
   const int step_x = std::max(1, W / 100);
   const int step_y = std::max(1, H / 100);
@@ -46,6 +44,12 @@ void Tfrm_utama::FormCreate(TObject*) {
     frm_utama->Width = W > new_width ? new_width : W;
     CentreOnScreen();
   } while (!(frm_utama->Width == W && frm_utama->Height == H));
+}
+
+// The band's rows at the window's laid-out height (before the grow-in, or after a
+// relayout).
+void Tfrm_utama::ScaleDragBand() {
+  drag_band_ = MulDiv(DragBand, Height, Description.Form.ClientHeight);
 }
 
 // Starts the product's installer, named relative to the current directory.

@@ -32,6 +32,7 @@ class Tfrm_utama : public vcl::TForm {
   void WMNCHitTest(vcl::TWMNCHitTest& Message) override;
 
  private:
+  void ScaleDragBand();
   int drag_band_ = DragBand;
 };
 

@@ -254,7 +254,7 @@ void X11Platform::PassKey(XKeyEvent& e) {
 bool X11Platform::AwaitEvent() {
   for (;;) {
     if (move_pending_ && std::chrono::steady_clock::now() >= move_look_at_) LookAtMoveButton();
-    if (XPending(dpy_) != 0) return false;
+    if (XPending(dpy_) != 0 || (!atspi_ && !move_pending_)) return false;
     std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
     if (atspi_) {
       atspi_->Descriptors(fds);
