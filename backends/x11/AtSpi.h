@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,18 +50,22 @@ struct KeyEvent {
 class AtSpi {
  public:
   // Looks for the accessibility bus at `address` where one is given (the environment's
-  // or the root window's), else asks the session bus at `session` for it. Nothing here
-  // waits for an answer. nullptr when there is neither, or no libdbus.
+  // or the root window's), else asks the session bus at `session` for it. Only local
+  // sockets are connected to (LocalSocketAddresses), each on a thread of its own, and
+  // nothing here waits for a connection or an answer. nullptr when there is nothing to
+  // connect to, or no libdbus.
   static std::unique_ptr<AtSpi> Start(AccessibleFrames& frames, const std::string& address,
                                       const std::string& session);
   // The descriptors to wait on, appended with the events wanted; none once every
   // connection has gone.
   void Descriptors(std::vector<pollfd>& fds) const;
-  // Whether messages read already wait to be handled: then nothing is waited for.
+  // Whether messages read already wait to be handled, or actions asked for wait to run:
+  // then nothing is waited for.
   bool Pending() const;
   // After a wait: reads what came, answers it, and writes what the sockets take.
   void Handle();
-  // Runs one action asked for since, if any; true when it ran one.
+  // Runs one action asked for since, if any; true when it ran one. Those left are
+  // Pending.
   bool RunAction();
   // Passes a key on to the screen readers that listen to keys; the launcher itself
   // acts on none.
@@ -68,17 +73,34 @@ class AtSpi {
 
  private:
   struct Node;
+  struct Exchange;
   AtSpi(const dbus::Library& lib, AccessibleFrames& frames) : lib_(lib), frames_(frames) {}
-  bool OpenBus(const std::string& address);
+  // Takes a connection whose opening has finished.
+  void Opened();
+  void SessionOpened();
+  void BusOpened();
   void FromSession(dbus::Message& m);
   void FromBus(dbus::Message& m);
+  // Answers a call of a client. Each interface has its handler; what they share (the
+  // object called, the check of the arguments' signature) is done here, once.
   void Answer(dbus::Message& call);
+  std::optional<Node> Find(const std::string& path, const std::vector<AccessibleFrame>& shown);
+  void Properties(Exchange& e);
+  // Writes one property's value, in a variant; false when the interface has no such
+  // property.
+  bool Property(Exchange& e, const std::string& interface, const std::string& name);
+  void OnAccessible(Exchange& e);
+  void OnApplication(Exchange& e);
+  void OnComponent(Exchange& e);
+  void OnAction(Exchange& e);
   void Activated();
   dbus::Message Call(const char* destination, const char* path, const char* interface,
                      const char* member);
 
   const dbus::Library& lib_;
   AccessibleFrames& frames_;
+  std::unique_ptr<dbus::Opening> session_opening_;
+  std::unique_ptr<dbus::Opening> bus_opening_;
   std::unique_ptr<dbus::Connection> session_;
   std::unique_ptr<dbus::Connection> bus_;
   std::uint32_t address_serial_ = 0;

@@ -1,9 +1,15 @@
 #include "DBus.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
+#include "BusAddress.h"
 #include "Text.h"
 
 namespace x11::dbus {
@@ -31,6 +37,8 @@ bool LoadInto(Library& l) {
       Find(h, "dbus_connection_has_messages_to_send", l.connection_has_messages_to_send) &&
       Find(h, "dbus_connection_get_dispatch_status", l.connection_get_dispatch_status) &&
       Find(h, "dbus_connection_set_exit_on_disconnect", l.connection_set_exit_on_disconnect) &&
+      Find(h, "dbus_connection_get_is_authenticated", l.connection_get_is_authenticated) &&
+      Find(h, "dbus_threads_init_default", l.threads_init_default) &&
       Find(h, "dbus_error_init", l.error_init) && Find(h, "dbus_error_free", l.error_free) &&
       Find(h, "dbus_message_new_method_call", l.message_new_method_call) &&
       Find(h, "dbus_message_new_method_return", l.message_new_method_return) &&
@@ -41,6 +49,7 @@ bool LoadInto(Library& l) {
       Find(h, "dbus_message_get_path", l.message_get_path) &&
       Find(h, "dbus_message_get_interface", l.message_get_interface) &&
       Find(h, "dbus_message_get_member", l.message_get_member) &&
+      Find(h, "dbus_message_get_signature", l.message_get_signature) &&
       Find(h, "dbus_message_get_reply_serial", l.message_get_reply_serial) &&
       Find(h, "dbus_message_get_no_reply", l.message_get_no_reply) &&
       Find(h, "dbus_message_set_no_reply", l.message_set_no_reply) &&
@@ -53,7 +62,9 @@ bool LoadInto(Library& l) {
       Find(h, "dbus_message_iter_get_basic", l.message_iter_get_basic) &&
       Find(h, "dbus_message_iter_next", l.message_iter_next) &&
       Find(h, "dbus_message_iter_recurse", l.message_iter_recurse);
-  return all;
+  // Connections are opened on a thread of their own (see Opening); libdbus before 1.7
+  // locks nothing until told to.
+  return all && l.threads_init_default() != 0;
 }
 
 std::string Text(const char* s) {
@@ -94,6 +105,23 @@ std::string Message::member() const {
   return m_ ? Text(lib_->message_get_member(m_)) : "";
 }
 
+std::string Message::signature() const {
+  return m_ ? Text(lib_->message_get_signature(m_)) : "";
+}
+
+bool IsObjectPath(const std::string& path) {
+  if (path == "/") return true;
+  if (path.empty() || path.front() != '/' || path.back() == '/') return false;
+  char before = '\0';
+  for (const char c : path) {
+    const bool element =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!element && (c != '/' || before == '/')) return false;
+    before = c;
+  }
+  return true;
+}
+
 Writer::Writer(const Library& lib, DBusMessage* m) : lib_(lib) {
   lib_.message_iter_init_append(m, &stack_[0]);
 }
@@ -132,7 +160,7 @@ void Writer::String(const std::string& v) {
 }
 
 void Writer::Path(const std::string& v) {
-  const char* s = v.c_str();
+  const char* s = IsObjectPath(v) ? v.c_str() : "/org/a11y/atspi/null";
   Basic(kObjectPath, &s);
 }
 
@@ -181,10 +209,14 @@ bool Reader::Uint32(std::uint32_t& v) {
 
 bool Reader::String(std::string& v) {
   const char* s = nullptr;
-  if (!ok_) return false;
-  const int type = lib_.message_iter_get_arg_type(&stack_[depth_]);
-  if (type != kString && type != kObjectPath && type != kVariant) return false;
-  if (type == kVariant ? !Basic(kString, s) : !Basic(type, s)) return false;
+  if (!Basic(kString, s)) return false;
+  v = Text(s);
+  return true;
+}
+
+bool Reader::Path(std::string& v) {
+  const char* s = nullptr;
+  if (!Basic(kObjectPath, s)) return false;
   v = Text(s);
   return true;
 }
@@ -198,22 +230,78 @@ bool Reader::Enter() {
   return true;
 }
 
-std::unique_ptr<Connection> Connection::Open(const Library& lib, const std::string& address) {
-  // An autolaunch address would start a bus daemon and wait for it: not for a launcher.
-  if (address.empty() || address.find("autolaunch:") != std::string::npos) return nullptr;
-  DBusError error;
-  lib.error_init(&error);
-  DBusConnection* c = lib.connection_open_private(address.c_str(), &error);
-  lib.error_free(&error);
-  if (!c) return nullptr;
-  lib.connection_set_exit_on_disconnect(c, 0);
-  int fd = -1;
-  if (!lib.connection_get_unix_fd(c, &fd) || fd < 0) {
-    lib.connection_close(c);
-    lib.connection_unref(c);
+// What the connecting thread and the loop share: the connection once made, and
+// whether the loop still wants it.
+struct Opening::Shared {
+  std::mutex lock;
+  DBusConnection* made = nullptr;
+  bool abandoned = false;
+  int done_fd = -1;  // the thread's end of the pipe; written once, when it is done
+};
+
+std::unique_ptr<Opening> Opening::Start(const Library& lib, const std::string& address) {
+  const std::string local = LocalSocketAddresses(address);
+  if (local.empty()) return nullptr;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return nullptr;
+  auto shared = std::make_shared<Shared>();
+  shared->done_fd = pipe_fds[1];
+  try {
+    std::thread([&lib, shared, local] {
+      DBusError error;
+      lib.error_init(&error);
+      DBusConnection* c = lib.connection_open_private(local.c_str(), &error);
+      lib.error_free(&error);
+      std::lock_guard<std::mutex> hold(shared->lock);
+      if (shared->abandoned) {
+        if (c) {
+          lib.connection_close(c);
+          lib.connection_unref(c);
+        }
+      } else {
+        shared->made = c;
+        const char done = 1;
+        while (write(shared->done_fd, &done, 1) < 0 && errno == EINTR) {
+        }
+      }
+      close(shared->done_fd);
+    }).detach();
+  } catch (const std::exception&) {  // no thread to be had: no bus
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
     return nullptr;
   }
-  return std::unique_ptr<Connection>(new Connection(lib, c, fd));
+  return std::unique_ptr<Opening>(new Opening(lib, std::move(shared), pipe_fds[0]));
+}
+
+Opening::~Opening() {
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->abandoned = true;
+    if (shared_->made) {
+      lib_.connection_close(shared_->made);
+      lib_.connection_unref(shared_->made);
+      shared_->made = nullptr;
+    }
+  }
+  close(fd_);
+}
+
+std::unique_ptr<Connection> Opening::Take() {
+  DBusConnection* c = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    std::swap(c, shared_->made);
+  }
+  if (!c) return nullptr;
+  lib_.connection_set_exit_on_disconnect(c, 0);
+  int fd = -1;
+  if (!lib_.connection_get_unix_fd(c, &fd) || fd < 0) {
+    lib_.connection_close(c);
+    lib_.connection_unref(c);
+    return nullptr;
+  }
+  return std::unique_ptr<Connection>(new Connection(lib_, c, fd));
 }
 
 Connection::~Connection() {
@@ -222,7 +310,12 @@ Connection::~Connection() {
 }
 
 bool Connection::Pump() {
-  return lib_.connection_read_write(c_, 0) != 0;
+  if (!lib_.connection_read_write(c_, 0)) return false;
+  // During the handshake libdbus writes its answer to a line it read only at its next
+  // turn, and no wait for the socket to take it can be asked for (wants_write): that
+  // turn is taken now.
+  if (!lib_.connection_get_is_authenticated(c_)) return lib_.connection_read_write(c_, 0) != 0;
+  return true;
 }
 
 Message Connection::Pop() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace x11::dbus {
 
@@ -65,6 +66,8 @@ struct Library {
   dbus_bool_t (*connection_has_messages_to_send)(DBusConnection*);
   int (*connection_get_dispatch_status)(DBusConnection*);
   void (*connection_set_exit_on_disconnect)(DBusConnection*, dbus_bool_t);
+  dbus_bool_t (*connection_get_is_authenticated)(DBusConnection*);
+  dbus_bool_t (*threads_init_default)();
   void (*error_init)(DBusError*);
   void (*error_free)(DBusError*);
   DBusMessage* (*message_new_method_call)(const char*, const char*, const char*, const char*);
@@ -76,6 +79,7 @@ struct Library {
   const char* (*message_get_path)(DBusMessage*);
   const char* (*message_get_interface)(DBusMessage*);
   const char* (*message_get_member)(DBusMessage*);
+  const char* (*message_get_signature)(DBusMessage*);
   std::uint32_t (*message_get_reply_serial)(DBusMessage*);
   dbus_bool_t (*message_get_no_reply)(DBusMessage*);
   void (*message_set_no_reply)(DBusMessage*, dbus_bool_t);
@@ -111,6 +115,8 @@ class Message {
   std::string path() const;
   std::string interface() const;
   std::string member() const;
+  // The signature of its arguments ("" for none).
+  std::string signature() const;
 
  private:
   const Library* lib_ = nullptr;
@@ -118,7 +124,8 @@ class Message {
 };
 
 // Appends arguments to a message, containers nested by Open and Close. Texts are made
-// well-formed UTF-8 first: libdbus refuses anything else.
+// well-formed UTF-8 first, and an object path that is not one is written as the null
+// object's: libdbus aborts the process on either.
 class Writer {
  public:
   Writer(const Library& lib, DBusMessage* m);
@@ -144,13 +151,15 @@ class Writer {
 };
 
 // Reads a message's arguments in order; each read moves on to the next one and says
-// false when the argument there is of another type. Variants are looked into.
+// false when the argument there is of another type: a text is not an object path, nor
+// the other way round. Variants are looked into.
 class Reader {
  public:
   Reader(const Library& lib, DBusMessage* m);
   bool Int32(std::int32_t& v);
   bool Uint32(std::uint32_t& v);
   bool String(std::string& v);
+  bool Path(std::string& v);
   // Steps into the struct or variant here; its members are read next.
   bool Enter();
 
@@ -163,15 +172,49 @@ class Reader {
   bool ok_ = false;
 };
 
+// Whether `path` is a well-formed object path: "/", or elements of letters, digits and
+// '_' each after one '/'.
+bool IsObjectPath(const std::string& path);
+
+class Connection;
+
+// A connection being opened. libdbus connects in blocking mode, and a socket whose
+// listen queue is full holds connect(2) for as long as nobody accepts (for ever, on a
+// hung desktop), so the connecting is done on a thread of its own; the loop waits on
+// `fd()`, which becomes readable once it is done. Given up before then, the thread
+// closes what it opens, whenever that is.
+class Opening {
+ public:
+  // Starts connecting to the local sockets `address` names (LocalSocketAddresses); none
+  // or no thread: nullptr, and nothing is connected to.
+  static std::unique_ptr<Opening> Start(const Library& lib, const std::string& address);
+  ~Opening();
+  int fd() const { return fd_; }
+  // Once `fd()` is readable: the connection, or nullptr when none could be made.
+  std::unique_ptr<Connection> Take();
+
+  struct Shared;
+
+ private:
+  Opening(const Library& lib, std::shared_ptr<Shared> shared, int fd)
+      : lib_(lib), shared_(std::move(shared)), fd_(fd) {}
+  const Library& lib_;
+  std::shared_ptr<Shared> shared_;
+  int fd_;
+};
+
 // One private connection to a bus, its I/O done only when asked.
 class Connection {
  public:
-  // Opens the connection; nullptr when the address cannot be reached. Addresses that
-  // would start a program (autolaunch) are refused.
-  static std::unique_ptr<Connection> Open(const Library& lib, const std::string& address);
   ~Connection();
   int fd() const { return fd_; }
-  bool wants_write() const { return lib_.connection_has_messages_to_send(c_) != 0; }
+  // Whether messages wait to be written. Until the bus has authenticated us, libdbus
+  // writes none of them, and writes what the handshake needs as it reads: a wait for
+  // the socket to take them would return at once, again and again.
+  bool wants_write() const {
+    return lib_.connection_get_is_authenticated(c_) != 0 &&
+           lib_.connection_has_messages_to_send(c_) != 0;
+  }
   // Whether messages already read wait to be taken: a write reads what it finds too,
   // and what it read no longer wakes a wait on the socket.
   bool has_queued() const { return lib_.connection_get_dispatch_status(c_) == kDataRemains; }
@@ -184,6 +227,7 @@ class Connection {
   const Library& lib() const { return lib_; }
 
  private:
+  friend class Opening;
   Connection(const Library& lib, DBusConnection* c, int fd) : lib_(lib), c_(c), fd_(fd) {}
   const Library& lib_;
   DBusConnection* c_;

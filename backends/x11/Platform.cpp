@@ -199,7 +199,8 @@ bool X11Platform::WaitAndDispatch() {
 
 // The accessibility bus is where the environment says, else where the root window's
 // property says (the bus launcher of the desktop session sets it), else the session
-// bus is asked. With none of them, D-Bus is never loaded.
+// bus is asked. With none of them, D-Bus is never loaded. Any X client may set the
+// property, so what it names is taken only where it is a local socket (AtSpi::Start).
 void X11Platform::StartAccessibility() {
   const char* env = std::getenv("AT_SPI_BUS_ADDRESS");
   std::string address = env ? env : "";
