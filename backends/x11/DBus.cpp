@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -37,7 +38,9 @@ bool LoadInto(Library& l) {
       Find(h, "dbus_connection_has_messages_to_send", l.connection_has_messages_to_send) &&
       Find(h, "dbus_connection_get_dispatch_status", l.connection_get_dispatch_status) &&
       Find(h, "dbus_connection_set_exit_on_disconnect", l.connection_set_exit_on_disconnect) &&
-      Find(h, "dbus_connection_get_is_authenticated", l.connection_get_is_authenticated) &&
+      Find(h, "dbus_connection_set_watch_functions", l.connection_set_watch_functions) &&
+      Find(h, "dbus_watch_get_flags", l.watch_get_flags) &&
+      Find(h, "dbus_watch_get_enabled", l.watch_get_enabled) &&
       Find(h, "dbus_threads_init_default", l.threads_init_default) &&
       Find(h, "dbus_error_init", l.error_init) && Find(h, "dbus_error_free", l.error_free) &&
       Find(h, "dbus_message_new_method_call", l.message_new_method_call) &&
@@ -301,21 +304,40 @@ std::unique_ptr<Connection> Opening::Take() {
     lib_.connection_unref(c);
     return nullptr;
   }
-  return std::unique_ptr<Connection>(new Connection(lib_, c, fd));
+  std::unique_ptr<Connection> connection(new Connection(lib_, c, fd));
+  // Enabled and disabled by libdbus itself as the socket's state changes; toggling
+  // needs nothing done here, since each wait reads them afresh.
+  lib_.connection_set_watch_functions(
+      c, &Connection::AddWatch, &Connection::RemoveWatch, [](DBusWatch*, void*) {},
+      connection.get(), nullptr);
+  return connection;
 }
 
 Connection::~Connection() {
+  lib_.connection_set_watch_functions(c_, nullptr, nullptr, nullptr, nullptr, nullptr);
   lib_.connection_close(c_);
   lib_.connection_unref(c_);
 }
 
 bool Connection::Pump() {
-  if (!lib_.connection_read_write(c_, 0)) return false;
-  // During the handshake libdbus writes its answer to a line it read only at its next
-  // turn, and no wait for the socket to take it can be asked for (wants_write): that
-  // turn is taken now.
-  if (!lib_.connection_get_is_authenticated(c_)) return lib_.connection_read_write(c_, 0) != 0;
-  return true;
+  return lib_.connection_read_write(c_, 0) != 0;
+}
+
+dbus_bool_t Connection::AddWatch(DBusWatch* w, void* self) {
+  static_cast<Connection*>(self)->watches_.push_back(w);
+  return 1;
+}
+
+void Connection::RemoveWatch(DBusWatch* w, void* self) {
+  auto& watches = static_cast<Connection*>(self)->watches_;
+  watches.erase(std::remove(watches.begin(), watches.end(), w), watches.end());
+}
+
+bool Connection::wants_write() const {
+  constexpr unsigned kWritable = 2;  // DBUS_WATCH_WRITABLE
+  return std::any_of(watches_.begin(), watches_.end(), [&](DBusWatch* w) {
+    return lib_.watch_get_enabled(w) && (lib_.watch_get_flags(w) & kWritable);
+  });
 }
 
 Message Connection::Pop() {

@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace x11::dbus {
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusWatch;
 using dbus_bool_t = std::uint32_t;
 
 // libdbus's error record: two texts, then fields of its own.
@@ -66,7 +68,12 @@ struct Library {
   dbus_bool_t (*connection_has_messages_to_send)(DBusConnection*);
   int (*connection_get_dispatch_status)(DBusConnection*);
   void (*connection_set_exit_on_disconnect)(DBusConnection*, dbus_bool_t);
-  dbus_bool_t (*connection_get_is_authenticated)(DBusConnection*);
+  dbus_bool_t (*connection_set_watch_functions)(DBusConnection*, dbus_bool_t (*)(DBusWatch*, void*),
+                                                void (*)(DBusWatch*, void*),
+                                                void (*)(DBusWatch*, void*), void*,
+                                                void (*)(void*));
+  unsigned (*watch_get_flags)(DBusWatch*);
+  dbus_bool_t (*watch_get_enabled)(DBusWatch*);
   dbus_bool_t (*threads_init_default)();
   void (*error_init)(DBusError*);
   void (*error_free)(DBusError*);
@@ -208,13 +215,11 @@ class Connection {
  public:
   ~Connection();
   int fd() const { return fd_; }
-  // Whether messages wait to be written. Until the bus has authenticated us, libdbus
-  // writes none of them, and writes what the handshake needs as it reads: a wait for
-  // the socket to take them would return at once, again and again.
-  bool wants_write() const {
-    return lib_.connection_get_is_authenticated(c_) != 0 &&
-           lib_.connection_has_messages_to_send(c_) != 0;
-  }
+  // Whether libdbus has bytes to write: messages, or a line of the handshake. It says
+  // so through its watches; messages queued before the bus has authenticated us are not
+  // written yet, and a wait for the socket to take them would return at once, again and
+  // again.
+  bool wants_write() const;
   // Whether messages already read wait to be taken: a write reads what it finds too,
   // and what it read no longer wakes a wait on the socket.
   bool has_queued() const { return lib_.connection_get_dispatch_status(c_) == kDataRemains; }
@@ -229,9 +234,12 @@ class Connection {
  private:
   friend class Opening;
   Connection(const Library& lib, DBusConnection* c, int fd) : lib_(lib), c_(c), fd_(fd) {}
+  static dbus_bool_t AddWatch(DBusWatch* w, void* self);
+  static void RemoveWatch(DBusWatch* w, void* self);
   const Library& lib_;
   DBusConnection* c_;
   int fd_;
+  std::vector<DBusWatch*> watches_;  // what libdbus waits for on the socket, enabled or not
 };
 
 }  // namespace x11::dbus

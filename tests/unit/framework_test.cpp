@@ -1,6 +1,7 @@
 // The framework's own rules, on the fake window system.
 #include <gtest/gtest.h>
 
+#include "BusAddress.h"
 #include "Graphics.h"
 #include "Monitors.h"
 #include "SETUP.h"
@@ -269,6 +270,40 @@ TEST_F(FrameworkTest, APictureDamagedBeyondItsHeaderIsReportedAtFirstPaintAndThe
   ::testing::internal::CaptureStderr();
   form->Show();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "reported once, not at every paint";
+}
+
+// An accessibility bus address is taken only where it names a local socket: every other
+// transport libdbus knows would start a program, or send a file's bytes, or reach the
+// network.
+TEST(BusAddress, OnlyLocalSocketsAreConnectedTo) {
+  using x11::dbus::LocalSocketAddresses;
+  const struct {
+    const char* address;
+    const char* kept;
+  } cases[] = {
+      {"unix:path=/run/user/1000/at-spi/bus", "unix:path=/run/user/1000/at-spi/bus"},
+      {"unix:abstract=/tmp/dbus-x,guid=0123abcd", "unix:abstract=/tmp/dbus-x,guid=0123abcd"},
+      {"unix:path=/tmp/a%20b", "unix:path=/tmp/a%20b"},
+      {"unixexec:path=/usr/bin/touch,argv1=/tmp/x", ""},
+      {"autolaunch:", ""},
+      {"nonce-tcp:host=127.0.0.1,port=4000,noncefile=/etc/shadow", ""},
+      {"tcp:host=127.0.0.1,port=4000", ""},
+      {"launchd:env=X", ""},
+      {"systemd:", ""},
+      {"unix:tmpdir=/tmp", ""},          // a server's, not a client's
+      {"unix:path=/a,abstract=/b", ""},  // two sockets in one entry
+      {"unix:path=/a,guid=1,guid=2", ""},
+      {"unix:path=", ""},
+      {"unix:path=/a,argv1=x", ""},
+      {"unix:path=/a b", ""},  // not escaped
+      {"unix:path=/a%2", ""},  // a cut escape
+      {"UNIX:path=/a", ""},
+      {"unixexec:path=/usr/bin/touch;unix:path=/a;tcp:host=h,port=1;unix:abstract=/b",
+       "unix:path=/a;unix:abstract=/b"},
+      {";;", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalSocketAddresses(c.address), c.kept) << c.address;
 }
 
 TEST(Monitors, ThePrimaryMonitorIsTheScreenAndItsTopLeftTheOrigin) {
