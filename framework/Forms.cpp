@@ -167,7 +167,12 @@ void TForm::ScaleTo(int screen_ppi) {
 // Laid out again from the description at the new density, painted from the artwork
 // that suits it, and placed where the system suggests (the same top left otherwise).
 void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) {
-  if (pixels_per_inch <= 0 || unscaled_bounds_.size() != controls_.size()) return;
+  // Any program may send the message: a density no monitor has would size the window
+  // to nothing, or beyond what can be allocated.
+  if (pixels_per_inch < seam::kMonitorPixelsPerInch.least ||
+      pixels_per_inch > seam::kMonitorPixelsPerInch.most ||
+      unscaled_bounds_.size() != controls_.size())
+    return;
   const int old_pixels_per_inch = screen_pixels_per_inch_;
   ScaleTo(pixels_per_inch);
   designed_width_ = width_;

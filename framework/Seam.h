@@ -53,8 +53,15 @@ class WindowEvents {
   virtual void Invoke(std::size_t index) = 0;
   // The window now stands on a monitor of another density: the window lays itself out
   // again at it, in the place the system suggests (screen coordinates) where it does.
+  // A density no monitor has (outside kMonitorPixelsPerInch) is ignored.
   virtual void PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> suggested) = 0;
 };
+
+// The densities a monitor is reported at: Windows scales a monitor from 100 % to 500 %.
+struct PixelsPerInchRange {
+  int least, most;
+};
+inline constexpr PixelsPerInchRange kMonitorPixelsPerInch{96, 480};
 
 struct WindowParams {
   TRect bounds;                     // screen coordinates, outer size

@@ -184,9 +184,10 @@ class Win32Platform : public seam::Platform {
 
 // --- platform ------------------------------------------------------------------------
 
-// The system's pixels per inch are fixed for a DPI-aware program's whole run (a change
-// takes a new sign-in), so they are read once; a device context per read would cost the
-// grow-in, which asks at every step.
+// The system's pixels per inch, read once at start-up, are the density a window is
+// first laid out at; a device context per read would cost the grow-in, which asks at
+// every step. A window that comes to stand on a monitor of another density is told so
+// by WM_DPICHANGED.
 Win32Platform::Win32Platform() {
   HDC screen = GetDC(nullptr);
   pixels_per_inch_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -195,7 +196,13 @@ Win32Platform::Win32Platform() {
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return w ? w->Dispatch(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  // No exception may cross the system's frames back to the message loop: the message
+  // that raised one is left to the system's default handling.
+  try {
+    return w ? w->Dispatch(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
 }
 
 const wchar_t* Win32Platform::ClassFor(const std::string& name) {

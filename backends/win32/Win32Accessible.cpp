@@ -258,8 +258,14 @@ class AccessibleRoot final : public IAccessible {
  private:
   ~AccessibleRoot() { Detach(); }
 
+  // The parts as the window has them now; none where they cannot be had. Nothing thrown
+  // may leave a method that the system calls.
   std::vector<AccessibleItem> Items() const {
-    return events_ ? events_->AccessibleItems() : std::vector<AccessibleItem>();
+    try {
+      return events_ ? events_->AccessibleItems() : std::vector<AccessibleItem>();
+    } catch (...) {
+      return {};
+    }
   }
   static bool IsSelf(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == CHILDID_SELF; }
   static const AccessibleItem* Part(const VARIANT& v, const std::vector<AccessibleItem>& items) {
@@ -292,9 +298,13 @@ class AccessibleRoot final : public IAccessible {
                HRESULT (STDMETHODCALLTYPE IAccessible::*of_window)(VARIANT, BSTR*), Get get) {
     if (out) *out = nullptr;
     return ForPart(child, out, of_window, [&](const AccessibleItem& i) -> HRESULT {
-      const std::string text = get(i);
-      if (text.empty()) return S_FALSE;
-      *out = calls_.sys_alloc_string(Wide(text).c_str());
+      try {
+        const std::string text = get(i);
+        if (text.empty()) return S_FALSE;
+        *out = calls_.sys_alloc_string(Wide(text).c_str());
+      } catch (...) {
+        *out = nullptr;
+      }
       return *out ? S_OK : E_OUTOFMEMORY;
     });
   }

@@ -280,6 +280,9 @@ TEST_F(WineIT, AScreenReaderFindsEachPartByNameRoleAndPlaceAndInvokesIt) {
   Drag(x, 1, 279 + 300, 237 + 20, 279 + 300 - 60, 237 + 20 + 40);
   ASSERT_TRUE(WaitFor([&] { return Where(w).x == 219; }, 5s)) << ToString(Where(w));
   EXPECT_EQ(Reader("list"), parts(219, 277) + "0\n");
+  // Child ids run from 1 to the number of parts; one past them is refused.
+  EXPECT_EQ(Reader("invoke 4"), "5\n");
+  EXPECT_EQ(Reader("invoke -1"), "5\n");
   EXPECT_EQ(Reader("invoke 1"), "0\n");
   EXPECT_TRUE(WaitFor([&] { return m.InstallerLog().size() == 1; }, 20s));
   EXPECT_EQ(Reader("invoke 3"), "0\n");
@@ -529,7 +532,16 @@ TEST_F(WineIT, TheDensityChangeMessageLaysTheWindowOutAgainAtTheNewScale) {
       20s))
       << state;
   EXPECT_EQ(shows(res::background_jpg, 466, 293), 0) << "pixels that are not the artwork's";
-  ClickAt(x, 279 + kExitX, 237 + kExitY);
+  // Densities no monitor has, as any program may post them, change nothing: the window
+  // goes on to take the one posted after them.
+  EXPECT_EQ(Reader("dpi 65535"), "0\n");
+  EXPECT_EQ(Reader("dpi 1"), "0\n");
+  EXPECT_EQ(Reader("dpi 120"), "0\n");
+  EXPECT_TRUE(WaitFor(
+      [&] { return (state = WindowsState()) == "zoomed=0 iconic=0 visible=1 279 237 574 361"; },
+      20s))
+      << state;
+  ClickAt(x, 279 + kExitX * 16 / 13, 237 + kExitY * 16 / 13);
   EXPECT_EQ(p.Wait(20s), 0);
 }
 

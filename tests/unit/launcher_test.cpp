@@ -414,4 +414,15 @@ TEST_F(LauncherTest, ADensityChangeLaysTheWindowAndItsHotSpotsOutAgainAndBack) {
   EXPECT_EQ(w.AccessibleItems(), before);
   EXPECT_EQ(told,
             (std::vector<std::string>{"96>192 586", "192>120 361", "120>144 451", "144>96 293"}));
+
+  // Densities no monitor has, as any program may send them, change nothing.
+  for (int ppi : {-1, 0, 1, 95, 481, 65535}) {
+    SCOPED_TRACE(ppi);
+    EXPECT_NO_THROW(w.PixelsPerInchChanged(ppi, seam::TRect{0, 0, 1, 1}));
+    EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 466, 293}));
+    EXPECT_EQ(w.AccessibleItems(), before);
+  }
+  EXPECT_EQ(told.size(), 4u);
+  w.PixelsPerInchChanged(480, std::nullopt);  // 500 %, the most there is
+  EXPECT_EQ(w.Bounds(), (seam::TRect{100, 50, 2330, 1465}));
 }
