@@ -113,10 +113,17 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
       {kWindow + Button("a", "40, 330, 160 x 44", "exit") +
            Button("b", "199, 373, 10 x 10", "exit"),
        "layout.ini:9: place 199, 373, 10 x 10 overlaps [button a] (40, 330, 160 x 44, line 4)"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit") +
+           Button("b", "199, 330, 10 x 10", "exit"),
+       "overlaps [button a]"},  // one column shared
       {kWindow + Button("a", "40, 330, 0 x 44", "exit"), "is not 'LEFT, TOP, WIDTH x HEIGHT'"},
       {kWindow + "[button a]\nplace = 40, 330, 160 x 44\naction = exit\n",
        "layout.ini:4: [button a] has no name"},
       {kWindow + Button("a", "40, 330, 160 x 44", "exit", std::string(101, 'n')),
+       "is not 1 to 100 characters"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit", "Install\tnow"),
+       "is not 1 to 100 characters"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit", "Install\x7F"),
        "is not 1 to 100 characters"},
       {kWindow + "[button a]\nplace = 40, 330, 160 x 44\nname = A\n", "[button a] has no action"},
       {kWindow + "[button a]\nname = A\naction = exit\n", "[button a] has no place"},
@@ -130,6 +137,10 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
       {kWindow + Button("a", "40, 330, 160 x 44", "open Setup\\..\\..\\etc\\passwd"),
        "leaves the medium's root (..)"},
       {kWindow + Button("a", "40, 330, 160 x 44", "run /bin/sh"), "is an absolute path"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\read:me.pdf"),
+       "holds a character Windows does not allow in a name"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\read|me.pdf"),
+       "holds a character Windows does not allow in a name"},
       {kWindow + Button("a", "40, 330, 160 x 44", "run C:\\setup.exe"), "is an absolute path"},
       {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\link.txt"), "is a symbolic link"},
       {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\r\xC3\xA9sum\xC3\xA9.pdf"),
@@ -161,6 +172,18 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
   }
 }
 
+// Right at each limit a layout is taken: buttons that touch without sharing a pixel,
+// a button on the first row below the band and one at the window's far corner.
+TEST_F(LayoutRules, TakesButtonsRightAtTheLimits) {
+  Report r;
+  const auto layout = Read(
+      kWindow + Button("a", "40, 48, 160 x 44", "exit") + Button("b", "200, 48, 160 x 44", "exit") +
+          Button("c", "40, 92, 160 x 44", "exit") + Button("d", "600, 360, 40 x 40", "exit"),
+      r);
+  ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
+  EXPECT_EQ(layout->hot_spots.size(), 4u);
+}
+
 // What no browser can reach, and what would be carried to every user of the medium,
 // is refused in plain words.
 TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
@@ -176,6 +199,8 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
        "user information (a name or password before '@') is not "
        "allowed"},
       {"http://example.org:/", "its port '' is not a number"},
+      {"http://example.org:65536/", "its port '65536' is not a number from 1 to 65535"},
+      {"http://example.org:0/", "its port '0' is not a number from 1 to 65535"},
       {"https://[::1/", "is not a host name"},
   };
   for (const auto& c : cases) {
@@ -188,7 +213,7 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
   }
   for (const std::string ok :
        {"http://www.example.com/", "https://192.168.1.10:8080/x", "http://[2001:db8::1]:8080/",
-        "http://example.org./", "https://x-1.example/a@b"}) {
+        "http://example.org./", "https://x-1.example/a@b", "http://example.org:65535/"}) {
     Report r;
     r.print = false;
     EXPECT_EQ(CheckUrl(ok, r), ok);
