@@ -175,8 +175,8 @@ void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> sugge
     return;
   const int old_pixels_per_inch = screen_pixels_per_inch_;
   ScaleTo(pixels_per_inch);
-  designed_width_ = width_;
-  designed_height_ = height_;
+  full_width_ = width_;
+  full_height_ = height_;
   painted_width_ = width_;
   painted_height_ = height_;
   key_applied_ = false;
@@ -202,8 +202,8 @@ void TForm::FinishLoading() {
   unscaled_font_height_ = Font.Height;
   for (auto& c : controls_) unscaled_bounds_.push_back({c->Left, c->Top, c->Width, c->Height});
   ScaleTo(platform.Screen().pixels_per_inch);
-  designed_width_ = width_;
-  designed_height_ = height_;
+  full_width_ = width_;
+  full_height_ = height_;
   seam::WindowParams params{{left_, top_, width_, height_},
                             Color,
                             TransparentColor ? std::optional(TransparentColorValue) : std::nullopt,
@@ -285,8 +285,8 @@ void TForm::Show() {
     }
     // The first frame is painted at the form's designed size, which is the largest a
     // form that grows in will reach.
-    painted_width_ = std::max(width_, designed_width_);
-    painted_height_ = std::max(height_, designed_height_);
+    painted_width_ = std::max(width_, full_width_);
+    painted_height_ = std::max(height_, full_height_);
     Paint();
   }
   visible_ = true;

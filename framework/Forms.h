@@ -249,7 +249,8 @@ class TForm : public TComponent, private seam::WindowEvents {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int pixels_per_inch_ = 96, text_height_ = 13;
   int screen_pixels_per_inch_ = 96;
-  int designed_width_ = 0, designed_height_ = 0;
+  // The form's full size at the density it is laid out at: what a grow-in reaches.
+  int full_width_ = 0, full_height_ = 0;
   // The description's own sizes and control bounds, before any scaling.
   int unscaled_width_ = 0, unscaled_height_ = 0, unscaled_font_height_ = 0;
   std::vector<TRect> unscaled_bounds_;

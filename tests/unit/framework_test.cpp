@@ -98,6 +98,18 @@ TEST(Resample, KeepsFlatAreasExactAndScalesBothWays) {
   }
 }
 
+// A picture's holes are carried through a reduction: a pixel is a hole where holes make
+// up half or more of what it is made from (a 2x picture drawn at 150 %, say).
+TEST(Resample, CarriesHolesWhereTheyMakeUpHalfOrMore) {
+  TBitmap b(8, 8, clBlack);
+  b.Transparent.assign(64, false);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 4; ++x) b.Transparent[std::size_t(y * 8 + x)] = true;
+  const TBitmap r = Resample(b, 6, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(r.IsTransparent(x, y), x < 3) << x << "," << y;
+}
+
 namespace {
 
 class FrameworkTest : public OnFake {};
@@ -482,7 +494,9 @@ TEST_F(FrameworkTest, AMaskedPicturesHolesAreTheMasksAloneAndAKeyColouredPixelSt
 // own mask: the same pixels and shape as the masked picture at 1x.
 TEST(Masks, AtTwiceTheDensityTheHolesComeFromTheTwiceSizedPicturesMask) {
   DescribeMaskedAtTwice();
-  for (int ppi : {96, 192}) {
+  // At 144 (a scale of 20/13) the window is 2 x 2 as at 192: the 2x picture is drawn
+  // there too, with its holes, and not the 1x picture enlarged.
+  for (int ppi : {96, 144, 192}) {
     SCOPED_TRACE(ppi);
     auto platform = std::make_unique<fake::Platform>();
     platform->metrics.pixels_per_inch = ppi;
