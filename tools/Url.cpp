@@ -1,4 +1,4 @@
-// The web address rule, and the report every publisher check writes to.
+// The web address rule.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,19 +7,6 @@
 #include "Text.h"
 
 namespace publisher {
-
-void Report::Refuse(const std::string& where, const std::string& what) {
-  refusals_.push_back(where + ": " + what);
-  if (print) std::fprintf(stderr, "medium: refused: %s: %s\n", where.c_str(), what.c_str());
-}
-
-void Report::Warn(const std::string& where, const std::string& what) {
-  if (print) std::fprintf(stderr, "medium: warning: %s: %s\n", where.c_str(), what.c_str());
-}
-
-void Report::Note(const std::string& where, const std::string& what) {
-  if (print) std::fprintf(stderr, "medium: note: %s: %s\n", where.c_str(), what.c_str());
-}
 
 // Windows' shell takes addresses of 2083 characters; Wine's overflows a fixed buffer a
 // little under 1000 (its ShellExecute, in the launcher's own process, was seen to jump

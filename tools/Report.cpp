@@ -1,0 +1,22 @@
+// The report every publisher check writes to: refusals kept and printed, warnings and
+// notes printed.
+#include <cstdio>
+
+#include "Publisher.h"
+
+namespace publisher {
+
+void Report::Refuse(const std::string& where, const std::string& what) {
+  refusals_.push_back(where + ": " + what);
+  if (print) std::fprintf(stderr, "medium: refused: %s: %s\n", where.c_str(), what.c_str());
+}
+
+void Report::Warn(const std::string& where, const std::string& what) {
+  if (print) std::fprintf(stderr, "medium: warning: %s: %s\n", where.c_str(), what.c_str());
+}
+
+void Report::Note(const std::string& where, const std::string& what) {
+  if (print) std::fprintf(stderr, "medium: note: %s: %s\n", where.c_str(), what.c_str());
+}
+
+}  // namespace publisher
