@@ -557,6 +557,11 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   make(
       "-size 932x586 xc:'#203c66' -alpha set -region 20x20+2+0 -alpha transparent +region "
       "PNG32:moved2x.png");
+  // The 20 x 20 corner with every other column a hole: two of each block's four.
+  std::string halves = "-size 932x586 xc:'#203c66' -alpha set";
+  for (int x = 0; x < 20; x += 2)
+    halves += " -region 1x20+" + std::to_string(x) + "+0 -alpha transparent +region";
+  make(halves + " PNG32:halves2x.png");
   const struct {
     std::string artwork, artwork2x;
     int code;
@@ -574,6 +579,7 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
        "8 of the artwork's pixels are holes in one of the two pictures and not in the other: "
        "the 2x artwork's holes (alpha below half) must lie at twice the places"},
       {"holes.png", "good2x.jpg", 1, "64 of the artwork's pixels are holes in one of the two"},
+      {"holes.png", "halves2x.png", 1, "64 of the artwork's pixels are holes in one of the two"},
       {"holes.png", "holes.png", 1, "the 2x artwork is 466 x 293; it must be exactly 932 x 586"},
       {"good.jpg", "damaged.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
   };
@@ -775,6 +781,11 @@ class LayoutMediumIT : public ::testing::Test {
     fs::create_directories(content / "Setup");
     fs::create_directories(content / "Docs");
     std::ofstream(content / "Docs" / "Read me.pdf") << "%PDF-1.4\n";
+    // Readable by its owner alone, and of a day of its own: the medium carries neither.
+    fs::permissions(content / "Docs" / "Read me.pdf",
+                    fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(content / "Docs" / "Read me.pdf",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
     std::ofstream(content / "Setup" / "install.sh")
         << "#!/bin/sh\necho \"install.sh ran in $(pwd)\" >> '" << (dir_ / "ran.log").string()
         << "'\n";
@@ -885,6 +896,19 @@ TEST_F(LayoutMediumIT, TheMediumCarriesTheContentAndAPreviewOfTheLayout) {
                         "SETUP.x86_64", "autorun", "autorun.inf", "SHA256SUMS"})
     EXPECT_TRUE(fs::exists(root() / f)) << f;
   EXPECT_FALSE(fs::exists(root() / "Setup" / "setup qrb.exe")) << "the demo's installer name";
+  // Every user may read what the medium carries and run what may be run, whatever the
+  // content's own modes; every file has the build's one date.
+  const auto mode = [](const fs::path& f) { return fs::status(f).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(root() / "Docs" / "Read me.pdf"), fs::perms(0644));
+  EXPECT_EQ(mode(root() / "Setup" / "install.sh"), fs::perms(0755));
+  EXPECT_EQ(fs::last_write_time(root() / "Docs" / "Read me.pdf"),
+            fs::last_write_time(root() / "SETUP.EXE"));
+  const auto [ls_code, listing] =
+      Shell("xorriso -indev " + Quote(medium_ / "medium.iso") + " -lsl /Docs /Setup 2>/dev/null");
+  EXPECT_EQ(ls_code, 0) << listing;
+  EXPECT_NE(listing.find("-rw-r--r--    1 0        0"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("-rwxr-xr-x    1 0        0"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("-rw-------"), std::string::npos) << listing;
   const auto [code, info] = Shell("identify " + Quote(medium_ / "layout-preview.png"));
   EXPECT_EQ(code, 0) << info;
   EXPECT_NE(info.find("PNG 360x240"), std::string::npos) << info;
