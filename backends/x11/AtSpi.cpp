@@ -293,10 +293,7 @@ void AtSpi::FromSession(dbus::Message& m) {
   const bool found = m.type() == dbus::kMethodReturn && m.signature() == "s" &&
                      dbus::Reader(lib_, m.get()).String(address);
   session_.reset();  // asked once; the launcher needs the session bus for nothing else
-  if (found) {
-    bus_opening_ = dbus::Opening::Start(lib_, address);
-    if (bus_opening_) Opened();  // a socket that takes the connection at once
-  }
+  if (found) bus_opening_ = dbus::Opening::Start(lib_, address);  // waited on like the rest
 }
 
 void AtSpi::FromBus(dbus::Message& m) {

@@ -84,6 +84,7 @@ class AtSpi {
   // Answers a call of a client. Each interface has its handler; what they share (the
   // object called, the check of the arguments' signature) is done here, once.
   void Answer(dbus::Message& call);
+  // The object `path` names exactly, if any.
   std::optional<Node> Find(const std::string& path, const std::vector<AccessibleFrame>& shown);
   void Properties(Exchange& e);
   // Writes one property's value, in a variant; false when the interface has no such
