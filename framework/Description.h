@@ -37,6 +37,7 @@ struct TImageDescription {
   TCursor Cursor = crDefault;
   const char* AccessibleName = "";
   const char* Target = "";
+  const char* Parameters = "";
   TNotifyHandler<TF> OnClick = nullptr;
   TMouseHandler<TF> OnMouseDown = nullptr;
 };
@@ -102,6 +103,7 @@ void Make(TF& form, const TImageDescription<TF>& d) {
   c->Align = d.Align;
   c->Transparent = d.Transparent;
   c->Target = d.Target;
+  c->Parameters = d.Parameters;
   if (d.Picture) c->Picture.LoadFromEmbedded(*d.Picture);
   if (d.Picture && d.Mask && d.Mask->Size) c->Picture.LoadMaskFromEmbedded(*d.Mask);
   if (d.Picture && d.Picture2x && d.Picture2x->Size) {

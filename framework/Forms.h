@@ -108,8 +108,10 @@ class TImage : public TControl {
   TPicture Picture;
   TPicture Picture2x;
   bool Transparent = false;
-  // For a hot spot that starts a program: the file, relative to the current directory.
+  // For a hot spot that starts a program: the file, relative to the current directory,
+  // and its arguments as one command line's text ("" for none).
   std::string Target;
+  std::string Parameters;
   void ChangeScale(int m, int d) override;
   void ResetScale(TRect designed) override;
   void Paint(TBitmap& canvas, TRect bounds) override;

@@ -33,8 +33,8 @@ std::string TsuiURLLabel::AccessibleValue() const {
 
 void TsuiURLLabel::Click() {
   // The shell gets the URL as stored; only the test for emptiness looks at it trimmed.
-  if (!TrimURL(URL).empty())
-    winapi::ShellExecuteA(0, "open", URL.c_str(), nullptr, nullptr, winapi::SW_SHOW);
+  opened_ = !TrimURL(URL).empty() &&
+            winapi::ShellExecuteA(0, "open", URL.c_str(), nullptr, nullptr, winapi::SW_SHOW) > 32;
   TControl::Click();
 }
 

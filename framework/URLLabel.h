@@ -21,12 +21,17 @@ class TsuiURLLabel : public TControl {
   TFont Font;
 
   void Click() override;
+  // Whether the last click handed the URL on to the shell, which took it.
+  bool Opened() const { return opened_; }
   void MouseEnter() override { Font.Color = FontHoverColor; }
   void MouseLeave() override { Font.Color = FontLinkColor; }
   // A link when it opens a web address; a label that opens a document or a folder of
   // the medium is a button.
   seam::AccessibleItem::Role AccessibleRole() const override;
   std::string AccessibleValue() const override;
+
+ private:
+  bool opened_ = false;
 };
 
 // The label's URL without leading and trailing spaces and control characters.

@@ -57,9 +57,25 @@ void Tfrm_utama::Image_QRBClick(TObject*) {
   winapi::ShellExecuteA(Handle(), "open", "Setup\\setup qrb.exe", "", "", winapi::SW_SHOWNORMAL);
 }
 
+namespace {
+
+bool RunTarget(winapi::HWND owner, const TImage& spot) {
+  return winapi::ShellExecuteA(owner, "open", spot.Target.c_str(), spot.Parameters.c_str(), "",
+                               winapi::SW_SHOWNORMAL) > 32;
+}
+
+}  // namespace
+
 void Tfrm_utama::HotSpotRunClick(TObject* Sender) {
-  const std::string& file = static_cast<TImage*>(Sender)->Target;
-  winapi::ShellExecuteA(Handle(), "open", file.c_str(), "", "", winapi::SW_SHOWNORMAL);
+  RunTarget(Handle(), *static_cast<TImage*>(Sender));
+}
+
+void Tfrm_utama::HotSpotRunThenExitClick(TObject* Sender) {
+  if (RunTarget(Handle(), *static_cast<TImage*>(Sender))) Close();
+}
+
+void Tfrm_utama::HotSpotOpenedThenExitClick(TObject* Sender) {
+  if (static_cast<TsuiURLLabel*>(Sender)->Opened()) Close();
 }
 
 void Tfrm_utama::Image_closeClick(TObject*) {

@@ -27,6 +27,11 @@ class Tfrm_utama : public vcl::TForm {
   // A layout's hot spot that runs a program: starts the sender's target as
   // Image_QRBClick starts the installer.
   void HotSpotRunClick(vcl::TObject* Sender);
+  // The same, then the launcher exits once the program has started.
+  void HotSpotRunThenExitClick(vcl::TObject* Sender);
+  // A link label's click after it opened its document or address: the launcher exits
+  // once the shell took it.
+  void HotSpotOpenedThenExitClick(vcl::TObject* Sender);
   void Image1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
                        int X, int Y);
   void WMNCHitTest(vcl::TWMNCHitTest& Message) override;

@@ -1,5 +1,6 @@
 // A publisher's layout: read from INI, checked rule by rule, and turned into the
 // launcher window's description.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,13 +31,19 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-// A comment starts at ; or # at the start of a line or after a blank, so an address's
-// fragment (https://example.org/#top) and a name like "C#" keep theirs.
-std::string StripComment(const std::string& line) {
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if ((line[i] == ';' || line[i] == '#') && (i == 0 || Blank(line[i - 1])))
-      return line.substr(0, i);
-  return line;
+// A comment is a line of its own whose first mark is ; or #. A value is never cut:
+// "Release notes #2" is a name, and https://example.org/#top an address.
+bool IsComment(const std::string& line) {
+  const std::string t = Trim(line);
+  return !t.empty() && (t.front() == ';' || t.front() == '#');
+}
+
+// What a refused value gets when it looks like it carries a comment after it.
+std::string CommentHint(const std::string& value) {
+  return value.find(" ;") != std::string::npos || value.find(" #") != std::string::npos ||
+                 value.find("\t;") != std::string::npos || value.find("\t#") != std::string::npos
+             ? " (a comment stands on a line of its own, starting with ; or #)"
+             : "";
 }
 
 // A whole number of at most six digits, nothing else.
@@ -92,6 +99,13 @@ class Reader {
   bool Parse(const std::string& text);
   std::optional<Action> ReadAction(const Entry& e, const std::string& key);
   std::optional<std::string> ContentPath(const std::string& path, bool run, int line);
+  // Whether `path` (with \ or /) names a file in the content folder.
+  bool Exists(std::string path) const {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    struct stat st {};
+    return !content_.empty() && lstat((content_ + "/" + path).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+  }
 
   std::string file_;
   std::string content_;
@@ -106,6 +120,7 @@ bool Reader::Parse(const std::string& text) {
   const int before = report_.Refusals();
   std::istringstream lines(body);
   Section* section = nullptr;
+  bool skipping = false;
   std::set<std::string> seen;
   int n = 0;
   for (std::string raw; std::getline(lines, raw);) {
@@ -115,10 +130,13 @@ bool Reader::Parse(const std::string& text) {
       Refuse(n, "the line is not UTF-8 text; save the layout as UTF-8");
       continue;
     }
-    const std::string line = Trim(StripComment(raw));
-    if (line.empty()) continue;
+    const std::string line = Trim(raw);
+    if (line.empty() || IsComment(line)) continue;
     if (line.front() == '[') {
       section = nullptr;
+      // Until the next header that is read, its keys belong to a section already
+      // refused: one mistake, one message.
+      skipping = true;
       if (line.back() != ']') {
         Refuse(n, "a section's name ends with ']', as in [button install]");
         continue;
@@ -137,6 +155,7 @@ bool Reader::Parse(const std::string& text) {
         }
         window_ = Section{"", n, {}};
         section = &*window_;
+        skipping = false;
       } else if (kind == "button" && id_ok && extra.empty()) {
         if (!seen.insert(id).second) {
           Refuse(n, "a second [button " + id + "] section; give each button its own name");
@@ -144,6 +163,7 @@ bool Reader::Parse(const std::string& text) {
         }
         buttons_.push_back(Section{id, n, {}});
         section = &buttons_.back();
+        skipping = false;
       } else if (kind == "button") {
         Refuse(n,
                "a button's section is [button NAME], its name 1 to 32 letters A to Z, digits, "
@@ -154,6 +174,7 @@ bool Reader::Parse(const std::string& text) {
       }
       continue;
     }
+    if (skipping) continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) {
       Refuse(n, "'" + line + "' is neither a [section] nor a 'key = value' line");
@@ -168,12 +189,12 @@ bool Reader::Parse(const std::string& text) {
     const bool in_window = section->id.empty();
     const std::set<std::string> known =
         in_window ? std::set<std::string>{"size", "band"}
-                  : std::set<std::string>{"place", "name", "action", "linux"};
+                  : std::set<std::string>{"place", "name", "action", "linux", "then"};
     if (!known.count(key)) {
       Refuse(n, "unknown key '" + key + "' in " +
-                    (in_window
-                         ? "[window]; it takes size and band"
-                         : "[button " + section->id + "]; it takes place, name, action and linux"));
+                    (in_window ? "[window]; it takes size and band"
+                               : "[button " + section->id +
+                                     "]; it takes place, name, action, linux and then"));
       continue;
     }
     if (!section->keys.emplace(key, Entry{value, n}).second)
@@ -214,18 +235,84 @@ std::optional<std::string> Reader::ContentPath(const std::string& path, bool run
   }
   if (content_.empty())
     return refuse("names a file of the medium, but no CONTENT folder was given (CONTENT=dir)");
-  struct stat st;
-  const std::string where = content_ + "/" + trimmed;
-  if (lstat(where.c_str(), &st) != 0)
-    return refuse("is not in CONTENT ('" + content_ +
-                  "'); names are matched exactly, case "
-                  "included");
-  if (S_ISLNK(st.st_mode))
-    return refuse("is a symbolic link; the medium carries files and folders only");
+  // Name by name from the root: a link anywhere on the way (a folder linked to /etc)
+  // leads out of the medium, and a name that differs in case only is named as it is.
+  std::string where = content_;
+  std::istringstream names(trimmed);
+  struct stat st {};
+  for (std::string part; std::getline(names, part, '/');) {
+    const std::string parent = where;
+    where += "/" + part;
+    if (lstat(where.c_str(), &st) != 0) {
+      std::string other;
+      if (DIR* d = opendir(parent.c_str())) {
+        while (const dirent* entry = readdir(d))
+          if (Lower(entry->d_name) == Lower(part)) other = entry->d_name;
+        closedir(d);
+      }
+      if (!other.empty())
+        return refuse("is not in CONTENT; it holds '" + other +
+                      "': names are matched exactly, case included, as Linux tells them apart");
+      return refuse("is not in CONTENT ('" + content_ +
+                    "'); names are matched exactly, case included");
+    }
+    if (S_ISLNK(st.st_mode))
+      return refuse((where.size() == content_.size() + 1 + trimmed.size()
+                         ? std::string("is a symbolic link")
+                         : "leads through a symbolic link ('" + part + "')") +
+                    "; the medium carries files and folders only");
+  }
   if (run && !S_ISREG(st.st_mode))
     return refuse("is not a file; run starts a program (open shows a folder)");
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return refuse("is neither a file nor a folder");
   return launcher;
+}
+
+// The words of a command line as Windows' programs read them, kept to what reads the
+// same on Linux: words between blanks, a quoted stretch keeping its blanks. A quote
+// after a backslash, or two quotes inside a word, read differently on the two
+// systems, so they are refused with an unbalanced quote (the message says why).
+std::optional<std::vector<std::string>> CommandWords(const std::string& text, std::string& why) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      why = "holds a control character; give words of text between spaces";
+      return std::nullopt;
+    }
+    if (c == '"') {
+      if (i > 0 && text[i - 1] == '\\') {
+        why =
+            "has a quote after a backslash, which Windows reads as a quote inside the word and "
+            "Linux does not; leave the backslash out before a closing quote";
+        return std::nullopt;
+      }
+      if (i + 1 < text.size() && text[i + 1] == '"' &&
+          (any || (i + 2 < text.size() && text[i + 2] != ' '))) {
+        why = "has two quotes together inside a word, which Windows and Linux read differently";
+        return std::nullopt;
+      }
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && c == ' ') {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (quoted) {
+    why =
+        "has a quote that is not closed; quote a word with spaces whole, as \"/dir=C:\\Program "
+        "Files\\X\"";
+    return std::nullopt;
+  }
+  if (any) words.push_back(word);
+  return words;
 }
 
 std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key) {
@@ -252,9 +339,47 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
       if (a.target.empty()) return std::nullopt;
       return a;
     }
-    const auto path = ContentPath(rest, a.kind == Action::kRun, e.line);
+    if (a.kind == Action::kOpen) {
+      const auto path = ContentPath(rest, false, e.line);
+      if (!path) return std::nullopt;
+      a.target = *path;
+      return a;
+    }
+    // run PROGRAM ARGUMENTS: the program is the first word (quoted when its name has
+    // spaces), unless the whole text names a file, as a name with spaces was written
+    // before programs took arguments.
+    std::string why;
+    const auto words = CommandWords(rest, why);
+    if (!words) {
+      Refuse(e.line, "'" + rest + "' " + why);
+      return std::nullopt;
+    }
+    std::string program, parameters;
+    std::size_t end = 0;
+    if (rest.front() == '"') {
+      end = rest.find('"', 1);  // there is one: the quotes are balanced
+      program = rest.substr(1, end - 1);
+      if (++end < rest.size() && rest[end] != ' ') {
+        Refuse(e.line, "'" + rest + "': a quoted program's name ends at its closing quote; " +
+                           "put a space before its arguments");
+        return std::nullopt;
+      }
+    } else {
+      end = std::min(rest.find(' '), rest.size());
+      program = rest.substr(0, end);
+      if (end < rest.size() && !Exists(program) && Exists(rest)) program = rest, end = rest.size();
+    }
+    // What follows the program, as written: Windows' shell hands it on as it stands,
+    // and Linux splits it into the same words.
+    parameters = Trim(rest.substr(end));
+    if (program.empty()) {
+      Refuse(e.line, "'" + rest + "' names no program; give run PROGRAM ARGUMENTS");
+      return std::nullopt;
+    }
+    const auto path = ContentPath(program, true, e.line);
     if (!path) return std::nullopt;
     a.target = *path;
+    a.parameters = parameters;
     return a;
   }
   Refuse(e.line, "'" + key + " = " + v +
@@ -278,17 +403,36 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       wh->second > kMaxSide) {
     Refuse(size.line, "size '" + size.value + "' is not WIDTH x HEIGHT with each side " +
                           std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
-                          " pixels (at 96 pixels per inch)");
+                          " pixels (at 96 pixels per inch)" + CommentHint(size.value));
     return std::nullopt;
   }
   layout.width = wh->first;
   layout.height = wh->second;
+  if (layout.width > kFitsWidth || layout.height > kFitsHeight) {
+    // Screens in common use, at 100 %; at 150 % a 1920 x 1080 screen holds 1280 x 720.
+    const int screens[][2] = {{1280, 800}, {1366, 768}, {1440, 900},
+                              {1536, 864}, {1600, 900}, {1920, 1080}};
+    std::string misfits;
+    for (const auto& sc : screens)
+      if (layout.width > sc[0] || layout.height > sc[1])
+        misfits +=
+            (misfits.empty() ? "" : ", ") + std::to_string(sc[0]) + " x " + std::to_string(sc[1]);
+    report_.Warn(size.line ? file_ + ":" + std::to_string(size.line) : file_,
+                 "the window is " + std::to_string(layout.width) + " x " +
+                     std::to_string(layout.height) + ": it does not fit whole on " +
+                     (misfits.empty() ? "" : "screens of " + misfits + ", nor on ") +
+                     "a 1920 x 1080 screen at 150 %; there it stands partly off the screen, "
+                     "its band too. A window of at most " +
+                     std::to_string(kFitsWidth) + " x " + std::to_string(kFitsHeight) +
+                     " fits them all");
+  }
   if (window_->keys.count("band")) {
     const Entry& band = window_->keys["band"];
     const auto rows = Number(band.value);
     if (!rows || *rows > layout.height) {
       Refuse(band.line, "band '" + band.value + "' is not a number of rows from 0 to the " +
-                            "window's height, " + std::to_string(layout.height));
+                            "window's height, " + std::to_string(layout.height) +
+                            CommentHint(band.value));
       return std::nullopt;
     }
     layout.band = *rows;
@@ -322,7 +466,8 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       if (!left || !top || !wh2 || wh2->first < 1 || wh2->second < 1) {
         Refuse(p.line, "place '" + p.value +
                            "' is not 'LEFT, TOP, WIDTH x HEIGHT' in pixels at 96 pixels per "
-                           "inch, like 40, 330, 160 x 44");
+                           "inch, like 40, 330, 160 x 44" +
+                           CommentHint(p.value));
         ok = false;
       } else {
         h.place = {*left, *top, wh2->first, wh2->second};
@@ -372,6 +517,17 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       h.action = *a;
     } else {
       ok = false;
+    }
+    if (b.keys.count("then")) {
+      const Entry& t = b.keys["then"];
+      if (Lower(t.value) != "exit") {
+        Refuse(t.line, "then '" + t.value + "' is not what a button does next; give 'then = exit'");
+        ok = false;
+      } else if (h.action.kind == Action::kExit) {
+        Refuse(t.line, section + " exits already; 'then = exit' goes with run or open");
+        ok = false;
+      }
+      h.then_exit = true;
     }
     if (b.keys.count("linux")) {
       if (auto a = ReadAction(b.keys["linux"], "linux"))
@@ -432,7 +588,10 @@ std::string ControlSource(const HotSpot& h, Action a, bool linux) {
       << "                     .FontLinkColor = clBlack,\n"
       << "                     .FontHoverColor = clBlack,\n"
       << "                     .Font = {\"MS Sans Serif\", -11, clBlack, DEFAULT_CHARSET, "
-         "fsUnderline}},\n";
+         "fsUnderline}"
+      << (h.then_exit ? ",\n                     .OnClick = &Tfrm_utama::HotSpotOpenedThenExitClick"
+                      : "")
+      << "},\n";
   } else {
     o << "            Image{.Field = nullptr,\n"
       << "                  .Name = " << Literal("Image_" + h.id) << ",\n"
@@ -441,7 +600,9 @@ std::string ControlSource(const HotSpot& h, Action a, bool linux) {
       << "                  .AccessibleName = " << Literal(h.name) << ",\n";
     if (a.kind == Action::kRun)
       o << "                  .Target = " << Literal(a.target) << ",\n"
-        << "                  .OnClick = &Tfrm_utama::HotSpotRunClick},\n";
+        << "                  .Parameters = " << Literal(a.parameters) << ",\n"
+        << "                  .OnClick = &Tfrm_utama::"
+        << (h.then_exit ? "HotSpotRunThenExitClick" : "HotSpotRunClick") << "},\n";
     else
       o << "                  .OnClick = &Tfrm_utama::Image_closeClick},\n";
   }

@@ -30,11 +30,13 @@ class Report {
   void Note(const std::string& where, const std::string& what);
   int Refusals() const { return int(refusals_.size()); }
   const std::vector<std::string>& RefusalTexts() const { return refusals_; }
+  const std::vector<std::string>& WarningTexts() const { return warnings_; }
   // Print as they come (the tool), or only collect (the tests).
   bool print = true;
 
  private:
   std::vector<std::string> refusals_;
+  std::vector<std::string> warnings_;
 };
 
 // The longest address the launcher carries (see Url.cpp).
@@ -56,6 +58,9 @@ struct Action {
   // open an address as it is carried.
   std::string target;
   bool address = false;
+  // run: the program's arguments as written, quoted as Windows' command line quotes
+  // them; "" when none.
+  std::string parameters;
 };
 
 struct HotSpot {
@@ -65,6 +70,9 @@ struct HotSpot {
   std::string name;
   Action action;
   std::optional<Action> linux_action;  // what the Linux launcher does instead
+  // run and open: the launcher exits once the program started or the document or
+  // address was handed on.
+  bool then_exit = false;
 };
 
 struct Layout {
@@ -76,6 +84,9 @@ struct Layout {
 inline constexpr int kMinSide = 100, kMaxSide = 4000;
 inline constexpr int kMaxHotSpots = 32;
 inline constexpr std::size_t kMaxName = 100;
+// The largest window that fits whole on the screens in common use (1366 x 768 at
+// 100 %, 1920 x 1080 at 150 %); a larger one is warned of.
+inline constexpr int kFitsWidth = 1280, kFitsHeight = 720;
 
 // Reads a layout (INI: [window] and [button ID] sections) from `text`, the contents of
 // `file`, checking every rule; the run and open paths must name what `content` (a

@@ -1,5 +1,5 @@
-// The report every publisher check writes to: refusals kept and printed, warnings and
-// notes printed.
+// The report every publisher check writes to: refusals and warnings kept and
+// printed, notes printed.
 #include <cstdio>
 
 #include "Publisher.h"
@@ -12,6 +12,7 @@ void Report::Refuse(const std::string& where, const std::string& what) {
 }
 
 void Report::Warn(const std::string& where, const std::string& what) {
+  warnings_.push_back(where + ": " + what);
   if (print) std::fprintf(stderr, "medium: warning: %s: %s\n", where.c_str(), what.c_str());
 }
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "Publisher.h"
 #include "Text.h"
@@ -82,16 +84,110 @@ bool IsHostName(const std::string& host) {
   return true;
 }
 
-// An IPv6 address in brackets, as a URL writes it: hexadecimal groups, colons and (for
-// an embedded IPv4 address) dots, with at least two colons.
+bool Hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool Digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number as browsers read a part of an IPv4 address: decimal, 0x hexadecimal or
+// 0-led octal; nullopt when it is none of them or above 2^32.
+std::optional<std::uint64_t> IPv4Part(const std::string& s) {
+  std::string digits = s;
+  int base = 10;
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    digits = s.substr(2), base = 16;
+  else if (s.size() >= 2 && s[0] == '0')
+    digits = s.substr(1), base = 8;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : 99;
+    if (d >= base) return std::nullopt;
+    v = v * std::uint64_t(base) + std::uint64_t(d);
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return v;
+}
+
+// A host whose last name is a number is an IPv4 address to browsers' URL parser: at
+// most four parts, each but the last at most 255, the last filling what is left.
+bool IsIPv4(std::string h) {
+  if (!h.empty() && h.back() == '.') h.pop_back();
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = h.find('.', start);
+    parts.push_back(h.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() > 4) return false;
+  std::uint64_t last_limit = 1ull << (8 * (5 - parts.size()));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto v = IPv4Part(parts[i]);
+    if (!v || (i + 1 < parts.size() ? *v > 255 : *v >= last_limit)) return false;
+  }
+  return true;
+}
+
+bool EndsInANumber(std::string h) {
+  if (!h.empty() && h.back() == '.') h.pop_back();
+  const std::string last = h.substr(h.rfind('.') == std::string::npos ? 0 : h.rfind('.') + 1);
+  if (Digits(last)) return true;
+  return last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X') &&
+         std::all_of(last.begin() + 2, last.end(), Hex);
+}
+
+// An IPv6 address in brackets, as a URL writes it: eight groups of one to four
+// hexadecimal digits, or fewer with one "::" standing for the rest; the last two may
+// be a dotted IPv4 address of four decimal numbers up to 255.
 bool IsBracketedIPv6(const std::string& host) {
   if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
-  const std::string inner = host.substr(1, host.size() - 2);
-  return std::count(inner.begin(), inner.end(), ':') >= 2 &&
-         std::all_of(inner.begin(), inner.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-                  c == ':' || c == '.';
-         });
+  std::string inner = host.substr(1, host.size() - 2);
+  const std::size_t gap = inner.find("::");
+  if (gap != std::string::npos && inner.find("::", gap + 1) != std::string::npos) return false;
+  int groups = 0;
+  const auto count = [&](const std::string& side, bool ipv4_allowed) {
+    if (side.empty()) return true;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t colon = side.find(':', start);
+      const std::string g = side.substr(start, colon - start);
+      if (colon == std::string::npos && ipv4_allowed && g.find('.') != std::string::npos) {
+        std::size_t n = 0, at = 0;
+        for (;;) {
+          const std::size_t dot = g.find('.', at);
+          const std::string p = g.substr(at, dot - at);
+          if (!Digits(p) || p.size() > 3 || (p.size() > 1 && p[0] == '0') || std::stoi(p) > 255)
+            return false;
+          ++n;
+          if (dot == std::string::npos) break;
+          at = dot + 1;
+        }
+        if (n != 4) return false;
+        groups += 2;
+        return true;
+      }
+      if (g.empty() || g.size() > 4 || !std::all_of(g.begin(), g.end(), Hex)) return false;
+      ++groups;
+      if (colon == std::string::npos) return true;
+      start = colon + 1;
+    }
+  };
+  if (gap == std::string::npos) return count(inner, true) && groups == 8;
+  return count(inner.substr(0, gap), false) && count(inner.substr(gap + 2), true) && groups <= 7;
+}
+
+// What browsers make of a host's letters before anything else: full-width forms are
+// their ASCII letters, and the ideographic and full-width full stops are dots.
+char32_t MapHostCharacter(char32_t c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFF01 + 0x21;
+  if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) return U'.';
+  return vcl::LowerCase(c);
 }
 
 }  // namespace
@@ -152,8 +248,9 @@ std::string CheckUrl(const std::string& url, Report& report, const std::string& 
     std::u32string label;
     const std::u32string host_chars = vcl::DecodeUtf8(host) + U".";
     for (char32_t c : host_chars) {
-      if (c != U'.') {
-        label += vcl::LowerCase(c);
+      const char32_t m = MapHostCharacter(c);
+      if (m != U'.') {
+        label += vcl::LowerCase(m);
         continue;
       }
       const bool plain =
@@ -163,11 +260,26 @@ std::string CheckUrl(const std::string& url, Report& report, const std::string& 
       label.clear();
     }
     ascii.pop_back();
-    if (!IsHostName(ascii)) return refuse("its host name holds characters no host name has");
-    return refuse("its host name is not ASCII; give it in its ASCII (Punycode) form, " + out +
-                  ascii + (port.empty() ? "" : ":" + port) + url.substr(host_end) +
-                  " after checking it is the name you mean");
+    if (!IsHostName(ascii) || (EndsInANumber(ascii) && !IsIPv4(ascii)))
+      return refuse("its host name holds characters no host name has");
+    const std::string suggestion =
+        out + ascii + (port.empty() ? "" : ":" + port) + url.substr(host_end);
+    if (suggestion.size() > kMaxUrl)
+      return refuse("its host name is not ASCII; its ASCII (Punycode) form is " + ascii +
+                    ", and the address is then " + std::to_string(suggestion.size()) +
+                    " characters long, more than the " + std::to_string(kMaxUrl) +
+                    " the launcher carries");
+    return refuse("its host name is not ASCII; give it in its ASCII (Punycode) form, " +
+                  suggestion + " after checking it is the name you mean");
   }
+  if (host.front() != '[' && EndsInANumber(host) && !IsIPv4(host))
+    return refuse("'" + host +
+                  "' ends in a number, so browsers read it as an IPv4 address, and it is "
+                  "not one (four numbers from 0 to 255, like 192.0.2.10)");
+  if (host.front() == '[' && !IsBracketedIPv6(host))
+    return refuse("'" + host +
+                  "' is not an IPv6 address: eight groups of hexadecimal digits between "
+                  "colons, or fewer with one :: (like [2001:db8::1])");
   if (!IsHostName(host) && !IsBracketedIPv6(host))
     return refuse("'" + host +
                   "' is not a host name a browser can reach: names of letters, digits and "
@@ -178,13 +290,10 @@ std::string CheckUrl(const std::string& url, Report& report, const std::string& 
   // characters, and a percent sign that starts an escape.
   const std::string allowed =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
-  const auto hex = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  };
   for (std::size_t i = host_end; i < url.size(); ++i) {
     const char c = url[i];
     if (allowed.find(c) != std::string::npos ||
-        (c == '%' && i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2]))) {
+        (c == '%' && i + 2 < url.size() && Hex(url[i + 1]) && Hex(url[i + 2]))) {
       out += c;
     } else {
       char escape[4];

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A content folder: Setup/setup.exe, Setup/install.sh, Docs/readme.pdf, a folder
-// Empty/ and a symbolic link.
+// A content folder: Setup/setup.exe, Setup/install.sh, Setup/setup qrb.exe,
+// Docs/readme.pdf, a folder Empty/, a symbolic link to a file and one to a folder.
 class LayoutRules : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -23,9 +23,11 @@ class LayoutRules : public ::testing::Test {
     fs::create_directories(content_ / "Setup");
     fs::create_directories(content_ / "Docs");
     fs::create_directories(content_ / "Empty");
-    for (const char* f : {"Setup/setup.exe", "Setup/install.sh", "Docs/readme.pdf"})
+    for (const char* f :
+         {"Setup/setup.exe", "Setup/install.sh", "Docs/readme.pdf", "Setup/setup qrb.exe"})
       std::ofstream(content_ / f) << "x";
     fs::create_symlink("/etc/hostname", content_ / "Docs" / "link.txt");
+    fs::create_symlink("/etc", content_ / "Outside");
   }
   static void TearDownTestSuite() { fs::remove_all(content_); }
 
@@ -48,15 +50,19 @@ std::string Button(const std::string& id, const std::string& place, const std::s
 }  // namespace
 
 TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
-  // A byte-order mark, CRLF line ends, both kinds of comment, names in any case, an
-  // address with its fragment and a name with a # inside a word.
+  // A byte-order mark, CRLF line ends, both kinds of comment on lines of their own,
+  // names in any case, an address with its fragment, a name holding # and ;, a program
+  // with its arguments and one to leave by.
   const std::string text =
-      "\xEF\xBB\xBF; made by hand\r\n[Window]\r\nSIZE = 640 X 400   # the window\r\n"
-      "Band=0\r\n\r\n[BUTTON Install]\r\nplace = 40, 330, 160 x 44 ; the green one\r\n"
-      "Name = Install C# Tools\r\naction = run Setup\\setup.exe\r\n"
-      "linux = run Setup/install.sh\r\n[button docs]\r\nplace=240,330,160x44\r\n"
+      "\xEF\xBB\xBF; made by hand\r\n[Window]\r\n  # the window\r\nSIZE = 640 X 400\r\n"
+      "Band=0\r\n\r\n[BUTTON Install]\r\nplace = 40, 330, 160 x 44\r\n"
+      "Name = Install C# Tools ; #2\r\n"
+      "action = run Setup\\setup.exe /lang=de \"/dir=C:\\Program Files\\X\"\r\n"
+      "then = Exit\r\n"
+      "linux = run Setup/install.sh --lang de\r\n[button docs]\r\nplace=240,330,160x44\r\n"
       "name=Documentation\r\naction=open Docs/\r\n[button site]\r\n"
       "place = 200, 300, 240 x 20\r\nname = Site\r\naction = OPEN https://example.org/a#top\r\n"
+      "then = exit\r\n"
       "[button exit]\r\nplace = 440, 330, 160 x 44\r\nname = Exit\r\naction = exit\r\n";
   Report r;
   const auto layout = Read(text, r);
@@ -68,11 +74,16 @@ TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
   const HotSpot& install = layout->hot_spots[0];
   EXPECT_EQ(install.id, "install");
   EXPECT_EQ(install.place, (vcl::TRect{40, 330, 160, 44}));
-  EXPECT_EQ(install.name, "Install C# Tools");
+  EXPECT_EQ(install.name, "Install C# Tools ; #2");
   EXPECT_EQ(install.action.kind, Action::kRun);
   EXPECT_EQ(install.action.target, "Setup\\setup.exe");
+  EXPECT_EQ(install.action.parameters, "/lang=de \"/dir=C:\\Program Files\\X\"");
+  EXPECT_TRUE(install.then_exit);
   ASSERT_TRUE(install.linux_action);
   EXPECT_EQ(install.linux_action->target, "Setup\\install.sh");
+  EXPECT_EQ(install.linux_action->parameters, "--lang de");
+  EXPECT_FALSE(layout->hot_spots[1].then_exit);
+  EXPECT_TRUE(layout->hot_spots[2].then_exit);
   EXPECT_EQ(layout->hot_spots[1].action.kind, Action::kOpen);
   EXPECT_EQ(layout->hot_spots[1].action.target, "Docs\\");
   EXPECT_TRUE(layout->hot_spots[2].action.address);
@@ -87,9 +98,11 @@ TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
 
 TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
   std::string many = kWindow;
-  for (int i = 0; i < 33; ++i)
-    many += Button("b" + std::to_string(i),
-                   std::to_string(i * 10) + ", " + std::to_string(100 + i) + ", 5 x 1", "exit");
+  for (int i = 0; i < 33; ++i) {
+    std::string id = "b";  // appended, not prepended: GCC 12 misreads the latter's copy
+    id += std::to_string(i);
+    many += Button(id, std::to_string(i * 10) + ", " + std::to_string(100 + i) + ", 5 x 1", "exit");
+  }
   const struct {
     std::string layout, says;
     bool with_content = true;
@@ -159,6 +172,34 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
       {kWindow + "just words\n", "layout.ini:4: 'just words' is neither a [section] nor"},
       {kWindow + "name = \xFF\n", "layout.ini:4: the line is not UTF-8 text"},
       {many, "layout.ini:132: more than 32 buttons"},
+      // A comment after a value is part of it; the refusal says where comments stand.
+      {"[window]\nsize = 640 x 400 ; wide\n", "(a comment stands on a line of its own"},
+      {kWindow + Button("a", "40, 330, 160 x 44 # install", "exit"),
+       "a comment stands on a line of its own"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\README.pdf"),
+       "'Docs\\README.pdf' is not in CONTENT; it holds 'readme.pdf'"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Outside\\hostname"),
+       "leads through a symbolic link ('Outside')"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Outside/hostname"),
+       "leads through a symbolic link"},
+      // Arguments that Windows and Linux would not read alike.
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe \"/dir=C:\\X"),
+       "has a quote that is not closed"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe \"/dir=C:\\X\\\""),
+       "has a quote after a backslash"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe \"a\"\"b\""),
+       "two quotes together inside a word"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe /a\t/b"),
+       "holds a control character"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run \"Setup\\setup.exe\"/q"),
+       "a quoted program's name ends at its closing quote"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run \"\" /q"), "names no program"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup /q"),
+       "'Setup\\setup' is not in CONTENT"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "exit") + "then = exit\n",
+       "[button a] exits already; 'then = exit' goes with run or open"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe") + "then = stay\n",
+       "then 'stay' is not what a button does next"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -170,6 +211,54 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
       found = found || t.find(c.says) != std::string::npos;
     EXPECT_TRUE(found) << "wanted: " << c.says << "\ngot: " << all;
   }
+  // A refused section header is said once, not again for each key below it.
+  const std::string once[] = {"[windows]\nsize = 640 x 400\nband = 4\n",
+                              kWindow + "[button a b]\nplace = 1\nname = x\n",
+                              kWindow + "[window]\nsize = 1 x 1\n"};
+  for (const std::string& text : once) {
+    Report r;
+    EXPECT_FALSE(Read(text, r));
+    EXPECT_EQ(r.Refusals(), 1) << ::testing::PrintToString(r.RefusalTexts());
+  }
+}
+
+// A program's name with spaces is read as before when it is the whole text; with
+// arguments it is quoted.
+TEST_F(LayoutRules, RunsAProgramWithArgumentsAsWindowsCommandLinesQuoteThem) {
+  const struct {
+    std::string action, target, parameters;
+  } cases[] = {
+      {"run Setup\\setup qrb.exe", "Setup\\setup qrb.exe", ""},
+      {"run \"Setup\\setup qrb.exe\" /S", "Setup\\setup qrb.exe", "/S"},
+      {"run Setup/setup.exe   /lang=de  \"\" x", "Setup\\setup.exe", "/lang=de  \"\" x"},
+      {"run Setup\\setup.exe /dir=\"C:\\Program Files\\X\"", "Setup\\setup.exe",
+       "/dir=\"C:\\Program Files\\X\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    Report r;
+    const auto layout = Read(kWindow + Button("a", "40, 330, 160 x 44", c.action), r);
+    ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
+    EXPECT_EQ(layout->hot_spots[0].action.target, c.target);
+    EXPECT_EQ(layout->hot_spots[0].action.parameters, c.parameters);
+  }
+}
+
+// A window larger than the screens in use is taken, with a warning naming them.
+TEST_F(LayoutRules, WarnsOfAWindowLargerThanCommonScreens) {
+  Report r;
+  r.print = false;
+  EXPECT_TRUE(ReadLayout("layout.ini", "[window]\nsize = 1920 x 1200\n", "", r));
+  const std::string said = ::testing::PrintToString(r.WarningTexts());
+  EXPECT_NE(said.find("layout.ini:2: the window is 1920 x 1200: it does not fit whole on screens "
+                      "of 1280 x 800, 1366 x 768"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("A window of at most 1280 x 720 fits them all"), std::string::npos) << said;
+  Report fits;
+  fits.print = false;
+  EXPECT_TRUE(ReadLayout("layout.ini", "[window]\nsize = 1280 x 720\n", "", fits));
+  EXPECT_EQ(::testing::PrintToString(fits.WarningTexts()).find("does not fit"), std::string::npos);
 }
 
 // Right at each limit a layout is taken: buttons that touch without sharing a pixel,
@@ -201,7 +290,25 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
       {"http://example.org:/", "its port '' is not a number"},
       {"http://example.org:65536/", "its port '65536' is not a number from 1 to 65535"},
       {"http://example.org:0/", "its port '0' is not a number from 1 to 65535"},
-      {"https://[::1/", "is not a host name"},
+      {"https://[::1/", "is not an IPv6 address"},
+      // What browsers' URL parser reads as an address and cannot make one of.
+      {"http://256.1.1.1/", "'256.1.1.1' ends in a number, so browsers read it as an IPv4"},
+      {"http://1.2.3.4.5/", "ends in a number"},
+      {"http://example.123/", "ends in a number"},
+      {"http://0x100.1.1.1/", "ends in a number"},
+      {"http://08.1.1.1/", "ends in a number"},
+      {"http://[:::]/", "'[:::]' is not an IPv6 address"},
+      {"http://[2001:db8:::1]/", "is not an IPv6 address"},
+      {"http://[1:2:3:4:5:6:7:8:9]/", "is not an IPv6 address"},
+      {"http://[12345::1]/", "is not an IPv6 address"},
+      {"http://[::1.2.3.256]/", "is not an IPv6 address"},
+      // Full-width letters and an ideographic full stop are what browsers map first.
+      {"http://\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45\u3002org/",
+       "give it in its ASCII (Punycode) form, http://example.org/ after"},
+      {"http://b\u00fccher\uFF0Eexample/", "form, http://xn--bcher-kva.example/ after"},
+      {"http://b\u00fccher.example/" + std::string(880, 'a'),
+       "its ASCII (Punycode) form is xn--bcher-kva.example, and the address is then 909 "
+       "characters long, more than the 900"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -213,7 +320,9 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
   }
   for (const std::string ok :
        {"http://www.example.com/", "https://192.168.1.10:8080/x", "http://[2001:db8::1]:8080/",
-        "http://example.org./", "https://x-1.example/a@b", "http://example.org:65535/"}) {
+        "http://example.org./", "https://x-1.example/a@b", "http://example.org:65535/",
+        "http://127.1/", "http://0x7f.0.0.1/", "http://[::ffff:192.0.2.1]/", "http://[::]/",
+        "http://[1:2:3:4:5:6:7:8]/", "http://[1::2:3:4:5:6:7]/", "http://example.123a/"}) {
     Report r;
     r.print = false;
     EXPECT_EQ(CheckUrl(ok, r), ok);
@@ -229,14 +338,22 @@ TEST(LayoutDescription, KeepsEveryTextInsideItsStringAndTheLinuxActionApart) {
   h.id = "go";
   h.place = {10, 50, 80, 30};
   h.name = "Say \"hi\" \\ \xC3\xA9";
-  h.action = {Action::kRun, "Setup\\setup.exe", false};
-  h.linux_action = Action{Action::kOpen, "Docs\\read me.pdf", false};
+  h.action = {Action::kRun, "Setup\\setup.exe", false, "/q \"/dir=C:\\P Q\" /x?\?="};
+  h.linux_action = Action{Action::kOpen, "Docs\\read me.pdf", false, ""};
+  h.then_exit = true;
   l.hot_spots.push_back(h);
   const std::string src = DescriptionSource(l, "art/layout.ini");
   EXPECT_NE(src.find(".AccessibleName = \"Say \\042hi\\042 \\134 \\303\\251\""), std::string::npos)
       << src;
   EXPECT_NE(src.find("#if defined(_WIN32)\n            Image{"), std::string::npos) << src;
   EXPECT_NE(src.find(".Target = \"Setup\\134setup.exe\""), std::string::npos) << src;
+  // No two question marks meet: a trigraph cannot form in any text.
+  EXPECT_NE(src.find(".Parameters = \"/q \\042/dir=C:\\134P Q\\042 /x\\077\\077=\""),
+            std::string::npos)
+      << src;
+  EXPECT_EQ(src.find("??"), std::string::npos) << src;
+  EXPECT_NE(src.find(".OnClick = &Tfrm_utama::HotSpotRunThenExitClick"), std::string::npos);
+  EXPECT_NE(src.find(".OnClick = &Tfrm_utama::HotSpotOpenedThenExitClick"), std::string::npos);
   EXPECT_NE(src.find("#else\n            URLLabel{"), std::string::npos) << src;
   EXPECT_NE(src.find(".URL = \"Docs/read me.pdf\""), std::string::npos) << src;
   EXPECT_NE(src.find("const int Tfrm_utama::DragBand = 30;"), std::string::npos) << src;
