@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build windows medium bench fuzz clean
+.PHONY: run test build windows medium preview bench fuzz clean
 
 # With no display, make run shows the launcher on a private X server.
 ifeq ($(DISPLAY),)
@@ -66,13 +66,16 @@ fuzz:
 
 # A product's medium (folder and ISO image) in build-medium/; a publisher's inputs as
 # INSTALLER=... COMPANY=... PRODUCT=... VERSION=... ARTWORK=... ARTWORK2X=... NOTICE=... ICON=...
-# URL=... LABEL=..., or DEMO=1 for the demo's medium with its stand-in installer.
+# URL=... LABEL=..., or LAYOUT=... and CONTENT=... for their own window and buttons, or
+# DEMO=1 for the demo's medium with its stand-in installer. make preview LAYOUT=...
+# ARTWORK=... [ARTWORK2X=...] CONTENT=... runs the same checks and writes the previews
+# alone, in about a second.
 # The inputs reach the script through its environment exactly as typed: taken with
 # $(value ...), a `$` in them is not make's, and no shell reads them again.
 MEDIUM_INPUTS := DEMO INSTALLER COMPANY PRODUCT VERSION ARTWORK ARTWORK2X NOTICE ICON URL LABEL \
-                 SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD SIGN_TIMESTAMP
+                 LAYOUT CONTENT SIGN_CERT SIGN_KEY SIGN_PKCS12 SIGN_PASSWORD SIGN_TIMESTAMP
 $(foreach v,$(MEDIUM_INPUTS),$(eval override $(v) := $$(value $(v))))
-ifneq ($(filter medium,$(MAKECMDGOALS)),)
+ifneq ($(filter medium preview,$(MAKECMDGOALS)),)
 export $(MEDIUM_INPUTS)
 endif
 medium:
@@ -80,6 +83,13 @@ medium:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
 	@./scripts/medium.sh
+
+preview:
+	@./scripts/deps.sh build preview
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) --target medium_check -j$(JOBS) >$(BUILD)/medium_check.log 2>&1 || \
+	  { cat $(BUILD)/medium_check.log; exit 1; }
+	@PREVIEW=1 ./scripts/medium.sh
 
 bench:
 	@./scripts/deps.sh build display windows wine test

@@ -17,10 +17,9 @@ namespace {
   throw EInvalidGraphic("cannot decode picture '" + name + "': " + why);
 }
 
-// A header may claim any size; pictures beyond this many pixels are refused rather
-// than allocated. Sizes are reckoned in 64 bits: long and size_t are 32 bits on 32-bit
-// Windows, where a claimed 65535 x 65535 would wrap.
-constexpr std::int64_t kMaxPixels = 16LL * 1024 * 1024;
+// Sizes are reckoned in 64 bits: long and size_t are 32 bits on 32-bit Windows, where a
+// claimed 65535 x 65535 would wrap.
+constexpr std::int64_t kMaxPixels = kMaxPicturePixels;
 
 void CheckSize(const std::string& name, int w, int h) {
   if (w <= 0 || h <= 0) Fail(name, "empty picture");

@@ -12,6 +12,10 @@
 
 namespace vcl {
 
+// The most pixels a picture may have: a header may claim any size, and larger ones are
+// refused rather than allocated.
+inline constexpr long long kMaxPicturePixels = 16LL * 1024 * 1024;
+
 class Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

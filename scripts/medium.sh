@@ -13,6 +13,8 @@
 # PNG; the demo's artwork brings its own), NOTICE, ICON, URL, LABEL (the volume label), OUT
 # (the folder, default build-medium), PLATFORMS ("linux windows" by default), OLD_LINUX
 # (where the Linux launcher's Debian 11 root is kept, default build-old-linux).
+# PREVIEW=1 runs the checks and writes the previews (layout-preview.png and
+# artwork-shape.png in OUT) and nothing else.
 set -eu
 # What the build writes has the same modes whoever builds it.
 umask 022
@@ -58,12 +60,18 @@ rm -rf "$root" "$out/medium.iso"
 installer=""
 layout=""
 content=""
+preview=${PREVIEW:-}
 if [ -n "${LAYOUT:-}" ]; then
   layout=$(abs "$LAYOUT")
   [ -f "$layout" ] || refuse "LAYOUT '$LAYOUT' is not a file"
   [ -z "${INSTALLER:-}" ] || refuse "give INSTALLER (for the demo's layout) or LAYOUT with CONTENT, not both: a layout's buttons name their files in CONTENT"
+  [ -n "${ARTWORK:-}" ] || refuse "a LAYOUT needs its ARTWORK, the picture its buttons are drawn on (make medium LAYOUT=... ARTWORK=art.png CONTENT=...)"
+  [ -z "${URL:-}" ] || refuse "URL is the demo's web address; a layout's buttons open their own: give it in the layout as a button's 'action = open ADDRESS'"
+elif [ -n "$preview" ]; then
+  refuse "make preview shows a layout: give LAYOUT, ARTWORK and CONTENT (and ARTWORK2X if there is one)"
 fi
 if [ -n "${CONTENT:-}" ]; then
+  [ -n "$layout" ] || refuse "CONTENT is the root of a layout's medium, whose buttons name its files: give LAYOUT too (the demo's layout carries only its INSTALLER)"
   content=$(abs "$CONTENT")
   [ -d "$content" ] || refuse "CONTENT '$CONTENT' is not a folder"
   # The medium carries files and folders: a link may point anywhere on this machine.
@@ -77,14 +85,14 @@ fi
 if [ -n "${INSTALLER:-}" ]; then
   installer=$(abs "$INSTALLER")
   [ -f "$installer" ] || refuse "INSTALLER '$INSTALLER' is not a file"
-elif [ -z "$layout" ] && [ "${DEMO:-}" != 1 ]; then
+elif [ -z "$layout" ] && [ "${DEMO:-}" != 1 ] && [ -z "$preview" ]; then
   refuse "no INSTALLER: a product's medium needs its installer (make medium INSTALLER=path/to/setup.exe ...), or a LAYOUT whose buttons start what CONTENT holds; make medium DEMO=1 builds the demo's medium with a stand-in"
 fi
 # Signing SETUP.EXE (Authenticode): a PEM certificate and key (SIGN_CERT, SIGN_KEY), or a
 # PKCS#12 file (SIGN_PKCS12); SIGN_PASSWORD if the key has one; SIGN_TIMESTAMP an RFC 3161
 # time-stamp server. Checked here: readable, and the key is the certificate's.
 sign=""
-if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}${SIGN_PKCS12:-}" ]; then
+if [ -z "$preview" ] && [ -n "${SIGN_CERT:-}${SIGN_KEY:-}${SIGN_PKCS12:-}" ]; then
   pass_args=""
   [ -n "${SIGN_PASSWORD:-}" ] && pass_args="-passin env:SIGN_PASSWORD"
   if [ -n "${SIGN_PKCS12:-}" ]; then
@@ -107,6 +115,7 @@ if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}${SIGN_PKCS12:-}" ]; then
   sign=yes
 fi
 
+if [ -z "$preview" ]; then
 # The same commit and inputs give the same bytes, from any folder at any time: every
 # date (the image's, the signature's) is SOURCE_DATE_EPOCH, by default the commit's own
 # time; xorriso reads it too. The build says which date it used and where it came from.
@@ -124,6 +133,7 @@ else
 fi
 export SOURCE_DATE_EPOCH
 echo "medium: every date is $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') ($date_source)"
+fi
 
 echo "medium: checking the inputs"
 made=$out/made
@@ -132,7 +142,13 @@ mkdir -p "$made"
 # The check also gives the web address as the launcher carries it (ASCII), and writes
 # what the launchers are built from into $made: the icon's six images alone, for a PNG
 # artwork its colours and exact holes, for a layout the window's description.
-url=$("$host/medium_check" --company "$company" --product "$product" --version "$version" \
+# A preview checks what it is given: the publisher's identity only when it is there.
+set --
+if [ -z "$preview" ] || [ -n "$company$product$version" ]; then
+  set -- --company "$company" --product "$product" --version "$version"
+fi
+[ -z "$preview" ] || set -- "$@" --shape-always
+url=$("$host/medium_check" "$@" \
   --label "$label" --icon-out "$made/icon.ico" --out "$made" \
   ${layout:+--layout "$layout"} ${content:+--content "$content"} \
   ${artwork2x:+--artwork2x "$artwork2x"} \
@@ -162,19 +178,20 @@ fi
 description=""
 if [ -n "$layout" ]; then
   description=$made/layout.cpp
-  # The preview: each button's name written inside its outline (the names come from a
-  # file, line by line, and reach ImageMagick as arguments: no shell reads them).
+  # The preview: each button's name written beside its outline on a dark backing, so
+  # it covers neither the painted text nor the next button's name (the names come from
+  # a file, line by line, and reach ImageMagick as arguments: no shell reads them).
   set -- "$made/layout-preview.ppm" -font DejaVu-Sans -pointsize 13 -fill '#FFE000' \
-    -stroke '#000000' -strokewidth 3
-  while IFS=' ' read -r x y name; do
-    set -- "$@" -annotate "+$x+$((y + 13))" "$name"
-  done < "$made/layout-labels.txt"
-  set -- "$@" -stroke none
+    -undercolor '#000000C0'
   while IFS=' ' read -r x y name; do
     set -- "$@" -annotate "+$x+$((y + 13))" "$name"
   done < "$made/layout-labels.txt"
   convert "$@" "$out/layout-preview.png"
   echo "medium: the layout preview: $out/layout-preview.png" >&2
+fi
+if [ -n "$preview" ]; then
+  echo "medium: preview done; nothing else was built"
+  exit 0
 fi
 
 # Runs a build command with the publisher's inputs as CMake settings.
@@ -186,7 +203,14 @@ with_inputs() {
     "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
 }
 mkdir -p "$root"
-[ -z "$content" ] || cp -R "$content/." "$root/"
+if [ -n "$content" ]; then
+  cp -R "$content/." "$root/"
+  # What the buttons run is carried executable: without its execute bit a click would
+  # hand a script to the desktop's opener (a text editor) instead of running it.
+  while IFS= read -r target; do
+    chmod 755 "$root/$target"
+  done < "$made/run-targets"
+fi
 for p in $platforms; do
   case $p in
     linux)
@@ -258,7 +282,7 @@ find "$root" -type f ! -perm /111 -exec chmod 644 {} +
 
 # A list of every file's SHA-256 at the root: anyone can check a copy of the medium
 # with `sha256sum -c SHA256SUMS` there.
-(cd "$root" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
+(cd "$root" && find . -type f ! -path ./SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
   tr '\n' '\0' | xargs -0 sha256sum) > "$root/SHA256SUMS"
 
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -50,6 +50,21 @@ std::string CheckUrl(const std::string& url, Report& report, const std::string& 
 // The Punycode form (RFC 3492) of one label of a host name, without its "xn--".
 std::string Punycode(const std::u32string& label);
 
+// --- a publisher's PNG ---------------------------------------------------------------
+
+// A PNG read whole as 8-bit RGBA.
+struct Rgba {
+  int width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+  const unsigned char* At(int x, int y) const { return &bytes[(std::size_t(y) * width + x) * 4]; }
+};
+
+// Reads `bytes`, the contents of `file`; refused (std::nullopt) when it is not RGB or
+// RGBA at 8 bits, has more pixels than the launcher's readers take, or cannot be
+// decoded within bounds. `what` names it in what is said: "artwork" or "2x artwork".
+std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned char>& bytes,
+                            const std::string& what, Report& report);
+
 // --- a publisher's layout ------------------------------------------------------------
 
 struct Action {

@@ -6,21 +6,21 @@
 //
 // Usage: medium_check [--company C] [--product P] [--version V] [--label L]
 //                     [--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR]
-//                     [--out DIR] [--artwork2x ARTWORK2X]
+//                     [--out DIR] [--artwork2x ARTWORK2X] [--shape-always]
 //                     ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]
 //
 // ARTWORK is a JPEG, or a PNG whose pixels with alpha below half are exact holes. The
 // artwork's shape (what the window shows, holes as a checkerboard) is written as a PPM
-// preview when asked for and worth a look. With --out, what the launchers are built
-// from goes to DIR:
+// preview when asked for and worth a look (always, with --shape-always). With --out, what the
+// launchers are built from goes to DIR:
 //   artwork.jpg, artwork-mask.gif  a PNG artwork: its colours, and its holes exactly
 //   artwork2x.jpg, artwork2x-mask.gif  the same of a PNG 2x artwork
 //   artwork-cut                    a JPEG larger than its picture: the size to cut, WxH
 //   layout.cpp                     the launcher window's description, from the layout
+//   run-targets                    the programs its buttons run, a path a line
 //   layout-preview.ppm, layout-labels.txt  the layout drawn over the artwork, and the
 //                                  buttons' names with where to write them
 #include <gif_lib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,11 +88,15 @@ bool NearKey(vcl::TColor c) {
   return c != kKey && (255 - r) + g + (255 - b) <= 120;
 }
 
-// The number of colour components the JPEG's frame header declares (4 for CMYK or
-// YCCK), 0 if there is none.
-int JpegComponents(const std::vector<unsigned char>& b) {
+// What the JPEG's frame header declares: its size and its number of colour components
+// (4 for CMYK or YCCK); all 0 if there is none.
+struct JpegFrame {
+  int width = 0, height = 0, components = 0;
+};
+
+JpegFrame ReadJpegFrame(const std::vector<unsigned char>& b) {
   for (std::size_t i = 2; i + 9 < b.size();) {
-    if (b[i] != 0xFF) return 0;
+    if (b[i] != 0xFF) return {};
     const unsigned char marker = b[i + 1];
     if (marker == 0xFF) {
       ++i;
@@ -101,10 +105,10 @@ int JpegComponents(const std::vector<unsigned char>& b) {
     const std::size_t length = std::size_t(b[i + 2]) << 8 | b[i + 3];
     const bool frame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) return b[i + 9];
+    if (frame) return {b[i + 7] << 8 | b[i + 8], b[i + 5] << 8 | b[i + 6], b[i + 9]};
     i += 2 + length;
   }
-  return 0;
+  return {};
 }
 
 // What the launcher window will show of the artwork: its pixels over the window, and
@@ -135,17 +139,39 @@ bool TooSmall(const std::string& file, int w, int h, const Frame& f) {
   return true;
 }
 
-void WarnLarger(const std::string& file, int w, int h, const Frame& f, const char* how) {
+// An artwork larger than the window: the window shows its top-left, and the medium
+// carries `carried` of it. The demo's own picture is a column and two rows larger than
+// its window by design, which is only noted.
+void SayLarger(const std::string& file, int w, int h, const Frame& f, int carried_w, int carried_h,
+               const char* how) {
+  if (w == f.picture_width && h == f.picture_height && (w != f.width || h != f.height)) {
+    report.Note(file, "the artwork is " + Times(w, h) + ", the picture the window (" +
+                          Times(f.width, f.height) + ") is designed for: it shows its top-left " +
+                          Times(f.width, f.height));
+    return;
+  }
   Warn(file, "the artwork is " + Times(w, h) + ", larger than the window (" +
-                 Times(f.width, f.height) + "): the medium carries its top-left " +
-                 Times(f.picture_width, f.picture_height) + ", " + how +
+                 Times(f.width, f.height) + "): the window shows its top-left " +
+                 Times(f.width, f.height) + ", and the medium carries its top-left " +
+                 Times(carried_w, carried_h) + ", " + how +
                  "; the shape preview shows what the window will show");
+}
+
+// The launcher's readers take pictures of at most this many pixels.
+bool TooManyPixels(const std::string& file, const std::string& what, int w, int h) {
+  if (std::int64_t(w) * h <= vcl::kMaxPicturePixels) return false;
+  Refuse(file, "the " + what + " is " + Times(w, h) +
+                   "; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it "
+                   "smaller");
+  return true;
 }
 
 std::optional<Shown> CheckJpegArtwork(const std::string& file,
                                       const std::vector<unsigned char>& bytes, const Frame& f,
                                       const std::string& out, bool& show) {
-  if (JpegComponents(bytes) == 4) {
+  const JpegFrame frame = ReadJpegFrame(bytes);
+  if (TooManyPixels(file, "artwork", frame.width, frame.height)) return std::nullopt;
+  if (frame.components == 4) {
     Refuse(file,
            "the artwork is in CMYK: the launcher draws RGB; save it again in RGB (or "
            "greyscale)");
@@ -155,8 +181,10 @@ std::optional<Shown> CheckJpegArtwork(const std::string& file,
     vcl::TJPEGImage art({file.c_str(), bytes.data(), bytes.size()});
     const vcl::TBitmap& b = art.Bitmap();  // the whole picture, as the launcher will draw it
     if (TooSmall(file, b.Width, b.Height, f)) return std::nullopt;
+    if (b.Width > f.width || b.Height > f.height)
+      SayLarger(file, b.Width, b.Height, f, std::min(b.Width, f.picture_width),
+                std::min(b.Height, f.picture_height), "cut out without compressing it again");
     if (b.Width > f.picture_width || b.Height > f.picture_height) {
-      WarnLarger(file, b.Width, b.Height, f, "cut out without compressing it again");
       if (!out.empty())
         WriteFile(out + "/artwork-cut",
                   std::to_string(f.picture_width) + "x" + std::to_string(f.picture_height));
@@ -294,59 +322,8 @@ std::string MaskGif(const Shown& s) {
   return ok ? out : "";
 }
 
-// A PNG read whole as 8-bit RGBA; refused (nullopt) when it is not RGB or RGBA at 8 bits
-// or cannot be decoded. `what` names it in what is said: "artwork" or "2x artwork".
-struct Rgba {
-  int width = 0, height = 0;
-  std::vector<unsigned char> bytes;
-  const unsigned char* At(int x, int y) const { return &bytes[(std::size_t(y) * width + x) * 4]; }
-};
-
-std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned char>& bytes,
-                            const std::string& what) {
-  // The header's bit depth and colour type, at fixed places after the signature.
-  if (bytes.size() < 33 || std::memcmp(&bytes[12], "IHDR", 4) != 0) {
-    Refuse(file, "the PNG has no header; save it again as a PNG");
-    return std::nullopt;
-  }
-  const int depth = bytes[24], type = bytes[25];
-  if (depth != 8 || (type != 2 && type != 6)) {
-    Refuse(file, "the PNG " + what + " is " +
-                     std::string(type == 3   ? "a palette picture"
-                                 : type == 0 ? "greyscale"
-                                 : type == 4 ? "greyscale with alpha"
-                                 : type == 6 ? "RGBA"
-                                             : "RGB") +
-                     " at " + std::to_string(depth) +
-                     " bits; save it as RGB or RGBA with 8 bits per channel");
-    return std::nullopt;
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    Refuse(file, "libpng cannot read the " + what + " (" + image.message + ")");
-    return std::nullopt;
-  }
-  Rgba rgba{int(image.width), int(image.height), {}};
-  if (std::int64_t(rgba.width) * rgba.height > 16 * 1024 * 1024) {  // as the launcher's readers
-    Refuse(file, "the " + what + " is " + Times(rgba.width, rgba.height) +
-                     "; at most 16 M pixels are read");
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  rgba.bytes.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.bytes.data(), 0, nullptr)) {
-    Refuse(file, "libpng cannot fully decode the " + what + " (" + image.message +
-                     "): save it again as a PNG");
-    return std::nullopt;
-  }
-  return rgba;
-}
-
 // The top-left w x h of a PNG as the window shows it: alpha below half is a hole.
-Shown ShownPng(const Rgba& rgba, int w, int h) {
+Shown ShownPng(const publisher::Rgba& rgba, int w, int h) {
   Shown s{w, h, {}, {}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -370,10 +347,11 @@ void WriteColoursAndMask(const std::string& file, const Shown& s, const std::str
 std::optional<Shown> CheckPngArtwork(const std::string& file,
                                      const std::vector<unsigned char>& bytes, const Frame& f,
                                      const std::string& out) {
-  const std::optional<Rgba> rgba = ReadPng(file, bytes, "artwork");
+  const std::optional<publisher::Rgba> rgba = publisher::ReadPng(file, bytes, "artwork", report);
   if (!rgba || TooSmall(file, rgba->width, rgba->height, f)) return std::nullopt;
   if (rgba->width > f.width || rgba->height > f.height)
-    WarnLarger(file, rgba->width, rgba->height, f, "its colours and holes as they stand there");
+    SayLarger(file, rgba->width, rgba->height, f, f.width, f.height,
+              "its colours and holes as they stand there");
   const Shown s = ShownPng(*rgba, f.width, f.height);
   const long holes = std::count(s.holes.begin(), s.holes.end(), true);
   if (holes)
@@ -423,14 +401,15 @@ vcl::TColor Blend(vcl::TColor a, vcl::TColor b) {
 }
 
 // The layout over the artwork: the drag band shaded blue, each button outlined in
-// yellow on black, and its name to be written inside it (layout-labels.txt: "X Y NAME"
-// a line, the name escaped as ImageMagick's -annotate reads text).
+// yellow on black, and its name to be written beside it (layout-labels.txt: "X Y NAME"
+// a line, Y the top of the text, the name escaped as ImageMagick's -annotate reads text).
 void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const std::string& out) {
   std::vector<vcl::TColor> px = ShapePixels(s);
   for (int y = 0; y < std::min(layout.band, s.height); ++y)
     for (int x = 0; x < s.width; ++x)
       px[std::size_t(y) * s.width + x] = Blend(px[std::size_t(y) * s.width + x], 0x2050C0);
   std::string labels;
+  std::vector<vcl::TRect> placed;
   for (const publisher::HotSpot& h : layout.hot_spots) {
     const vcl::TRect& r = h.place;
     for (int y = r.Top; y < r.Top + r.Height; ++y)
@@ -439,12 +418,38 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
             std::min({x - r.Left, r.Left + r.Width - 1 - x, y - r.Top, r.Top + r.Height - 1 - y});
         if (edge < 3) px[std::size_t(y) * s.width + x] = edge == 1 ? 0xFFE000 : 0x000000;
       }
-    std::string name;
+    // -annotate reads % and \ as escapes and a leading @ as a file to read the text from.
+    std::string name = h.name.front() == '@' ? "\\" : "";
     for (char c : h.name) {
       if (c == '%' || c == '\\') name += c;
       name += c;
     }
-    labels += std::to_string(r.Left + 5) + " " + std::to_string(r.Top + 5) + " " + name + "\n";
+    // Under the outline, or above it, a line further away while another name stands
+    // there, or inside it when nothing else has room: a name covers no painted text of
+    // its button and no other name. Its width is reckoned at 8 pixels a character, a
+    // little more than the preview's font takes.
+    constexpr int kLine = 17;
+    const int width = std::min(s.width, 8 * int(vcl::DecodeUtf8(h.name).size()) + 4);
+    const int left = std::max(0, std::min(r.Left, s.width - width));
+    std::vector<int> tops;
+    for (int k = 0; k < 4; ++k) {
+      tops.push_back(r.Top + r.Height + 2 + k * kLine);
+      tops.push_back(r.Top - kLine - 2 - k * kLine);
+    }
+    int top = r.Top + 3;
+    for (int t : tops) {
+      const vcl::TRect box{left, t, width, kLine};
+      if (t < 0 || t + kLine > s.height ||
+          std::any_of(placed.begin(), placed.end(), [&](const vcl::TRect& p) {
+            return box.Left < p.Left + p.Width && p.Left < box.Left + box.Width &&
+                   box.Top < p.Top + p.Height && p.Top < box.Top + box.Height;
+          }))
+        continue;
+      top = t;
+      break;
+    }
+    placed.push_back({left, top, width, kLine});
+    labels += std::to_string(left) + " " + std::to_string(top) + " " + name + "\n";
   }
   WriteFile(out + "/layout-preview.ppm", Ppm(s.width, s.height, px));
   WriteFile(out + "/layout-labels.txt", labels);
@@ -595,13 +600,27 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
                      Times(w, h) + ", twice the window (" + Times(f.width, f.height) + ")");
     return true;
   };
+  if (std::int64_t(w) * h > vcl::kMaxPicturePixels) {
+    Refuse(file, "a 2x artwork of " + Times(w, h) +
+                     " has more pixels than the launcher reads (16 M, 4096 x 4096), so a "
+                     "window of " +
+                     Times(f.width, f.height) +
+                     " cannot have one: leave ARTWORK2X out (dense screens then show the "
+                     "artwork scaled), or make the window at most 2048 pixels a side");
+    return;
+  }
   const bool png = vcl::IsPng(bytes.data(), bytes.size());
   Shown dense;
   if (png) {
-    const std::optional<Rgba> rgba = ReadPng(file, bytes, "2x artwork");
+    const std::optional<publisher::Rgba> rgba =
+        publisher::ReadPng(file, bytes, "2x artwork", report);
     if (!rgba || wrong_size(rgba->width, rgba->height)) return;
     dense = ShownPng(*rgba, w, h);
-  } else if (JpegComponents(bytes) == 4) {
+  } else if (const JpegFrame jf = ReadJpegFrame(bytes);
+             jf.width && (jf.width != w || jf.height != h)) {
+    wrong_size(jf.width, jf.height);
+    return;
+  } else if (jf.components == 4) {
     Refuse(file, "the 2x artwork is in CMYK: the launcher draws RGB; save it again in RGB");
     return;
   } else {
@@ -649,9 +668,9 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
   if (layout) {
     for (const publisher::HotSpot& s : layout->hot_spots) buttons.push_back({s.name, s.place});
   } else {
-    buttons = {{"Instal QRB", {170, 146, 127, 38}},
-               {"Keluar", {170, 200, 127, 38}},
-               {"the web address", {134, 263, 200, 25}}};
+    buttons = {{"Instal QRB", fr_utama_demo::InstallBounds},
+               {"Keluar", fr_utama_demo::CloseBounds},
+               {"the web address", fr_utama_demo::SiteBounds}};
   }
   for (const auto& [name, r] : buttons) {
     double sum = 0;
@@ -677,6 +696,45 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
   }
 }
 
+// A button is clicked through its pixels that show: one standing wholly in the
+// artwork's see-through holes can never be clicked, and one mostly over them is
+// clicked only on the rest.
+void CheckButtonsOverHoles(const Shown& s, const publisher::Layout& layout,
+                           const std::string& layout_file) {
+  for (const publisher::HotSpot& h : layout.hot_spots) {
+    const vcl::TRect& r = h.place;
+    long holes = 0;
+    for (int y = r.Top; y < r.Top + r.Height; ++y)
+      for (int x = r.Left; x < r.Left + r.Width; ++x) holes += s.Hole(x, y);
+    const long all = long(r.Width) * r.Height;
+    const std::string where = layout_file + ":" + std::to_string(h.line);
+    if (holes == all)
+      Refuse(where, "[button " + h.id +
+                        "] lies wholly in a see-through hole of the artwork: clicks there "
+                        "reach what lies beneath, so it could never be clicked; move it onto "
+                        "the picture, or fill the hole under it");
+    else if (2 * holes > all)
+      Warn(where, "[button " + h.id + "]: " + std::to_string(holes) + " of its " +
+                      std::to_string(all) +
+                      " pixels are see-through holes, where clicks reach what lies beneath; "
+                      "only the rest can be clicked");
+  }
+}
+
+// The programs the buttons run, a path relative to the medium's root a line: the
+// medium carries them executable, whatever their modes in the content folder.
+std::string RunTargets(const publisher::Layout& layout) {
+  std::string lines;
+  for (const publisher::HotSpot& h : layout.hot_spots)
+    for (const publisher::Action* a : {&h.action, h.linux_action ? &*h.linux_action : nullptr})
+      if (a && a->kind == publisher::Action::kRun) {
+        std::string path = a->target;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        lines += path + "\n";
+      }
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -684,8 +742,14 @@ int main(int argc, char** argv) {
   // given, the layout and where the made files go.
   int first = 1;
   std::string icon_out, layout_file, content, out, artwork2x;
+  bool shape_always = false;
   for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
     const std::string option = argv[first], value = argv[first + 1];
+    if (option == "--shape-always") {
+      shape_always = true;
+      --first;  // it takes no value
+      continue;
+    }
     if (option == "--company")
       CheckIdentityText("COMPANY", value);
     else if (option == "--product")
@@ -712,7 +776,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: medium_check [--company C] [--product P] [--version V] [--label L] "
                  "[--icon-out SIX.ico] [--layout LAYOUT.ini] [--content DIR] [--out DIR] "
-                 "[--artwork2x ARTWORK2X] "
+                 "[--artwork2x ARTWORK2X] [--shape-always] "
                  "ARTWORK NOTICE ICON URL [SHAPE_PREVIEW.ppm]\n");
     return 2;
   }
@@ -720,24 +784,33 @@ int main(int argc, char** argv) {
   Frame frame{publisher::kDemoWidth, publisher::kDemoHeight, publisher::kDemoPictureWidth,
               publisher::kDemoPictureHeight};
   std::optional<publisher::Layout> layout;
+  bool layout_refused = false;
   if (!layout_file.empty()) {
     std::vector<unsigned char> text;
     if (Read(layout_file, text))
       layout = publisher::ReadLayout(layout_file, std::string(text.begin(), text.end()), content,
                                      report);
     if (layout) frame = {layout->width, layout->height, layout->width, layout->height};
+    layout_refused = !layout;
   }
+  // The artwork is judged against the layout's window: with the layout refused there
+  // is no window to judge it against, and nothing is said of it.
   bool show = false;
-  const std::optional<Shown> shown = CheckArtwork(a[0], frame, out, show);
-  if (!artwork2x.empty()) CheckArtwork2x(artwork2x, frame, shown, layout, out);
+  std::optional<Shown> shown;
+  if (!layout_refused) {
+    shown = CheckArtwork(a[0], frame, out, show);
+    if (!artwork2x.empty()) CheckArtwork2x(artwork2x, frame, shown, layout, out);
+    if (shown && layout) CheckButtonsOverHoles(*shown, *layout, layout_file);
+  }
   CheckNotice(a[1]);
   CheckIcon(a[2], icon_out);
   const std::string url = publisher::CheckUrl(a[3], report);
   if (report.Refusals()) return 1;
-  if (shown && show && left == 5)
+  if (shown && (show || shape_always) && left == 5)
     WriteFile(a[4], Ppm(shown->width, shown->height, ShapePixels(*shown)));
   if (layout && shown && !out.empty()) {
     WriteFile(out + "/layout.cpp", publisher::DescriptionSource(*layout, layout_file));
+    WriteFile(out + "/run-targets", RunTargets(*layout));
     WriteLayoutPreview(*shown, *layout, out);
   }
   if (report.Refusals()) return 1;

@@ -469,8 +469,8 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"keyed.jpg", notice, icon, url, 0, "nearly the key colour but not it"},
       {"speckled.jpg", notice, icon, url, 0, "of them are scattered specks"},
       {"large.jpg", notice, icon, url, 0,
-       "the artwork is 1200 x 900, larger than the window (466 x 293): the medium carries its "
-       "top-left 467 x 295"},
+       "the artwork is 1200 x 900, larger than the window (466 x 293): the window shows its "
+       "top-left 466 x 293, and the medium carries its top-left 467 x 295"},
       {"cmyk.jpg", notice, icon, url, 1, "refused: cmyk.jpg: the artwork is in CMYK"},
   };
   for (const auto& c : cases) {
@@ -581,8 +581,13 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
       {"holes.png", "good2x.jpg", 1, "64 of the artwork's pixels are holes in one of the two"},
       {"holes.png", "halves2x.png", 1, "64 of the artwork's pixels are holes in one of the two"},
       {"holes.png", "holes.png", 1, "the 2x artwork is 466 x 293; it must be exactly 932 x 586"},
-      {"good.jpg", "damaged.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
+      {"good.jpg", "damaged2x.jpg", 1, "libjpeg cannot fully decode the 2x artwork"},
   };
+  {
+    std::ifstream in(d / "good2x.jpg", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(d / "damaged2x.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
   for (const auto& c : dense) {
     SCOPED_TRACE(c.artwork + " " + c.artwork2x);
     const auto [code, text] = Shell(
@@ -621,6 +626,85 @@ TEST(MediumCheckIT, RefusesAndWarnsBeforeAnythingIsBuilt) {
   EXPECT_EQ(said.find("building"), std::string::npos) << said;
 }
 
+// A layout's artwork is judged against the layout's window, and not at all when the
+// layout is refused; a button must stand where clicks reach it; a PNG's chunks are
+// bounded by the file, whatever they claim.
+TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
+  Medium m(false);
+  const fs::path d = m.dir();
+  const auto make = [&](const std::string& args) {
+    const auto [code, text] = Shell("cd " + Quote(d) + " && convert " + args);
+    ASSERT_EQ(code, 0) << text;
+  };
+  // 400 x 300 with a 100 x 100 hole at 200, 100; its 2x drawn the same.
+  make(
+      "-size 400x300 xc:'#203c66' -alpha set -region 100x100+200+100 -alpha transparent "
+      "+region PNG32:art.png");
+  make(
+      "-size 800x600 xc:'#203c66' -alpha set -region 200x200+400+200 -alpha transparent "
+      "+region PNG32:art2x.png");
+  make("-size 5000x4000 xc:'#203c66' -quality 50 huge.jpg");
+  {
+    // A header, then a text chunk claiming 2 GB: 41 bytes.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR\0\0\x01\x90\0\0\x01\x2c\x08\x06\0\0\0", 25);
+    png += std::string("\x7f\xff\xff\xfftEXt", 8);
+    std::ofstream(d / "claims.png", std::ios::binary) << png;
+  }
+  const auto layout = [&](const std::string& name, const std::string& size,
+                          const std::string& buttons) {
+    std::ofstream(d / name) << "[window]\nsize = " << size << "\nband = 20\n" << buttons;
+  };
+  const std::string exit_at = "\nname = Leave\naction = exit\n";
+  layout("good.ini", "400 x 300", "[button a]\nplace = 20, 250, 100 x 30" + exit_at);
+  layout("section.ini", "400 x 300", "[buton a]\nplace = 20, 250, 100 x 30" + exit_at);
+  layout("hole.ini", "400 x 300", "[button a]\nplace = 210, 110, 50 x 50" + exit_at);
+  layout("mostly.ini", "400 x 300", "[button a]\nplace = 170, 110, 100 x 50" + exit_at);
+  layout("big.ini", "2100 x 2100", "");
+  const std::string notice = (kTop / "res/notice.gif").string();
+  const std::string icon = (kTop / "res/MAINICON.ico").string();
+  const struct {
+    std::string options, artwork;
+    int code;
+    std::string says, never;
+  } cases[] = {
+      {"--layout good.ini --artwork2x art2x.png", "art.png", 0, "", "refused"},
+      // One mistake, one message: nothing about the artwork or its 2x against the
+      // demo's window.
+      {"--layout section.ini --artwork2x art2x.png", "art.png", 1, "section.ini:4: unknown section",
+       "466 x 293"},
+      {"--layout section.ini", "art.png", 1, "unknown section", "stands outside a section"},
+      {"--layout hole.ini", "art.png", 1,
+       "hole.ini:4: [button a] lies wholly in a see-through hole of the artwork", ""},
+      {"--layout mostly.ini", "art.png", 0,
+       "warning: mostly.ini:4: [button a]: 3500 of its 5000 pixels are see-through", "refused"},
+      {"--layout big.ini --artwork2x art2x.png", "huge.jpg", 1,
+       "a 2x artwork of 4200 x 4200 has more pixels than the launcher reads (16 M, 4096 x 4096), "
+       "so a window of 2100 x 2100 cannot have one",
+       "RGB JPEG"},
+      {"", "huge.jpg", 1,
+       "the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels",
+       "RGB JPEG"},
+      {"", "claims.png", 1,
+       "the PNG artwork is cut short or damaged: its chunk 'tEXt' claims 2147483647 bytes", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options + " " + c.artwork);
+    // At most 200 MB of address space: a chunk's claim is never allocated.
+    const auto [code, text] =
+        Shell("cd " + Quote(d) + " && ulimit -v 200000 && " +
+              Quote(fs::path(BUILD_DIR) / "medium_check") + " " + c.options + " " + c.artwork +
+              " " + notice + " " + icon + " http://www.example.com/ 2>&1");
+    EXPECT_EQ(code, c.code) << text;
+    if (!c.says.empty()) {
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    if (!c.never.empty()) {
+      EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+    }
+  }
+}
+
 // What the make line gives reaches the checks as typed: no shell runs a command in it,
 // and a `$` in it is not make's.
 TEST(MediumBuildIT, TheMakeLineHandsItsValuesOnAsTheyAreTyped) {
@@ -647,6 +731,7 @@ TEST(MediumBuildIT, TheMakeLineHandsItsValuesOnAsTheyAreTyped) {
 TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) {
   Medium m(false);
   const fs::path out = m.dir() / "out";
+  const std::string art = " ARTWORK=" + Quote(kTop / "res/background.jpg");
   const struct {
     std::string settings, says;
   } cases[] = {
@@ -657,11 +742,19 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
       // A publisher's medium names the publisher: the demo's identity is not theirs.
       {"INSTALLER=" + Quote(kTop / "README.md"), "refused: COMPANY '': is missing"},
       // A layout is checked line by line before anything is built.
-      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini"), "bad.ini:2: unknown key 'sise' in [window]"},
-      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + " INSTALLER=" + Quote(kTop / "README.md"),
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art,
+       "bad.ini:2: unknown key 'sise' in [window]"},
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art +
+           " INSTALLER=" + Quote(kTop / "README.md"),
        "refused: give INSTALLER (for the demo's layout) or LAYOUT with CONTENT, not both"},
-      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + " CONTENT=" + Quote(m.dir() / "bin"),
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art + " CONTENT=" + Quote(m.dir() / "bin"),
        "refused: CONTENT holds a symbolic link, 'autorun'"},
+      // What a layout's medium takes and what it does not.
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini"), "refused: a LAYOUT needs its ARTWORK"},
+      {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art + " URL=http://x.org/",
+       "refused: URL is the demo's web address; a layout's buttons open their own"},
+      {"DEMO=1 CONTENT=" + Quote(m.dir() / "bin"),
+       "refused: CONTENT is the root of a layout's medium"},
   };
   std::ofstream(m.dir() / "a\\tb\\c.exe") << "MZ";
   std::ofstream(m.dir() / "bad.ini") << "[window]\nsise = 640 x 400\n";
@@ -719,7 +812,9 @@ TEST(MediumBuildIT, AnotherArtworkAndAddressAreWhatTheLauncherShowsAndOpens) {
       Shell("cd " + Quote(m.dir()) + " && convert -size 932x586 gradient:'#884422-#224488' " +
             "-fill white -draw 'circle 466,292 466,80' -quality 92 art2x.jpg");
   ASSERT_EQ(code2x, 0) << text2x;
-  const std::string site = "https://example.org/launch?from=medium";
+  // Two question marks and a mark after them: a trigraph, were the address written
+  // into the launcher's source as it stands.
+  const std::string site = "https://example.org/launch?from=medium&faq?\?=1";
   const fs::path built =
       BuildMedium("DEMO=1 PLATFORMS=linux ARTWORK=" + Quote(m.dir() / "art.jpg") +
                   " ARTWORK2X=" + Quote(m.dir() / "art2x.jpg") + " URL='" + site + "'");

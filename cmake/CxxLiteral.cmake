@@ -1,0 +1,26 @@
+# A text as a C++ string literal, written as the layout's description writes its
+# texts: letters, digits and the marks " .,:/_-+=&%~!()@" as they are, every other byte
+# as a three-digit octal escape. No text can then end the literal, form an escape of
+# its own or meet another ? in a trigraph.
+function(cxx_literal out text)
+  string(HEX "${text}" hex)
+  string(LENGTH "${hex}" length)
+  set(literal "")
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR code "0x${byte}")
+    if((code GREATER_EQUAL 97 AND code LESS_EQUAL 122) OR (code GREATER_EQUAL 65 AND code LESS_EQUAL 90)
+       OR (code GREATER_EQUAL 48 AND code LESS_EQUAL 57) OR byte MATCHES "^(20|2e|2c|3a|2f|5f|2d|2b|3d|26|25|7e|21|28|29|40)$")
+      string(ASCII ${code} char)
+      string(APPEND literal "${char}")
+    else()
+      math(EXPR high "${code} / 64")
+      math(EXPR middle "(${code} / 8) % 8")
+      math(EXPR low "${code} % 8")
+      string(APPEND literal "\\${high}${middle}${low}")
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  set(${out} "\"${literal}\"" PARENT_SCOPE)
+endfunction()
