@@ -1,7 +1,9 @@
 #!/bin/sh
-# Fuzzes the picture readers with libFuzzer: first every kept finding is run again as a
-# regression case, then each reader gets a campaign of the given length, seeded with
-# the project's own pictures and the small ones tests/fuzz/make-seeds.sh makes. No input may make a reader ask for more than 256 MB.
+# Fuzzes the picture readers and the publisher's rules (the layout reader, the address
+# rule, the PNG check) with libFuzzer: first every kept finding is run again as a
+# regression case, then each target gets a campaign of the given length, seeded with
+# the project's own pictures and the small inputs tests/fuzz/make-seeds.sh makes. No
+# input may make a target ask for more than 256 MB.
 # Usage: scripts/fuzz.sh [seconds-per-reader] [build-folder]
 set -eu
 seconds=${1:-20}
@@ -37,8 +39,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/$build" -DSETUP_FUZZ=ON \
 cmake --build "$top/$build" -j"$(nproc)" >/dev/null
 limits="-malloc_limit_mb=256 -rss_limit_mb=512 -timeout=10"
 seeds=$top/$build/seeds
-[ -d "$seeds" ] || "$top/tests/fuzz/make-seeds.sh" "$seeds"
-for reader in jpeg gif icon; do
+[ -d "$seeds/png" ] || "$top/tests/fuzz/make-seeds.sh" "$seeds"
+for reader in jpeg gif icon layout url png; do
   fuzzer="$top/$build/tests/fuzz/fuzz_$reader"
   regressions="$top/tests/fuzz/regressions/$reader"
   # shellcheck disable=SC2086
@@ -53,6 +55,7 @@ for reader in jpeg gif icon; do
     jpeg) cp "$top/res/background.jpg" "$corpus/" ;;
     gif) cp "$top/res/notice.gif" "$corpus/" ;;
     icon) cp "$top/res/MAINICON.ico" "$corpus/" ;;
+    *) ;;
   esac
   cp "$seeds/$reader"/* "$corpus/"
   log="$top/$build/$reader.log"
@@ -60,6 +63,7 @@ for reader in jpeg gif icon; do
   # six images.
   max_len=4096
   [ "$reader" = icon ] && max_len=65536
+  [ "$reader" = png ] && max_len=16384
   # shellcheck disable=SC2086
   if ! (cd "$top/$build" && "$fuzzer" $limits -max_len=$max_len -max_total_time="$seconds" \
     -print_final_stats=1 \

@@ -190,7 +190,7 @@ if [ -n "$layout" ]; then
   echo "medium: the layout preview: $out/layout-preview.png" >&2
 fi
 if [ -n "$preview" ]; then
-  echo "medium: preview done; nothing else was built"
+  echo "medium: preview done; nothing else was built" >&2
   exit 0
 fi
 

@@ -4,10 +4,13 @@
 # baseline, progressive, greyscale, CMYK (refused), with restart markers and arithmetic-
 # coded; GIFs interlaced, with several frames, local palettes and transparency; icons
 # with a PNG entry and low-depth images beside the 32-bit ones.
-# Usage: tests/fuzz/make-seeds.sh OUTPUT-FOLDER  (writes jpeg/, gif/ and icon/ there)
+# Layouts and addresses like those the unit tests hold, and small PNGs of the kinds the
+# check takes and refuses.
+# Usage: tests/fuzz/make-seeds.sh OUTPUT-FOLDER  (writes jpeg/, gif/, icon/, layout/,
+# url/ and png/ there)
 set -eu
 out=$1
-mkdir -p "$out/jpeg" "$out/gif" "$out/icon"
+mkdir -p "$out/jpeg" "$out/gif" "$out/icon" "$out/layout" "$out/url" "$out/png"
 cd "$out"
 art="-size 48x32 gradient:#884422-#224488 -fill white -draw 'circle 24,16 24,6'"
 eval convert "$art" -quality 75 jpeg/baseline.jpg
@@ -32,3 +35,17 @@ convert -size 20x20 xc:red xc:blue -delay 10 -loop 0 gif/frames.gif
 convert -size 16x16 xc:red \( -size 32x32 xc:blue \) icon/plain.ico
 convert -size 16x16 xc:'#ff000080' \( -size 256x256 xc:blue \) icon/png-entry.ico
 convert -size 32x32 xc:red -colors 16 -type Palette \( -size 16x16 xc:green \) icon/low-depth.ico
+
+printf '[window]\nsize = 640 x 400\nband = 48\n[button exit]\nplace = 440, 330, 160 x 44\nname = Exit ; #2\naction = exit\n' >layout/exit.ini
+printf '; a layout\n[Window]\nSIZE = 640 X 400\n[button site]\nplace = 200, 300, 240 x 20\nname = Caf\303\251 "Site" \\\nlinux = open https://example.org/a#top\naction = OPEN https://b\303\274cher.example/\nthen = exit\n' >layout/site.ini
+printf '[window]\nsize = 100 x 100\nband = 0\n[button a]\nplace = 0, 0, 100 x 100\nname = x??=\naction = open http://[2001:db8::1]:8080/?q=??/\n' >layout/edge.ini
+for u in 'http://www.example.com/' 'https://192.168.1.10:8080/x' 'http://[::ffff:192.0.2.1]/' \
+  'https://example.org/caf\303\251?q=a b' 'http://0x7f.1/' 'http://example.123/' \
+  'http://\357\275\205\357\275\230.org/' 'http://faq??=/x??/'; do
+  printf "$u" >"url/$(printf '%s' "$u" | md5sum | cut -c1-8)"
+done
+convert -size 8x6 xc:'#203c66' -alpha set -region 3x3 -alpha transparent +region PNG32:png/rgba.png
+convert -size 8x6 xc:'#203c66' PNG24:png/rgb.png
+convert -size 8x6 xc:'#203c66' -interlace PNG PNG32:png/interlaced.png
+convert -size 8x6 xc:'#203c66' -set comment 'a comment' PNG32:png/text.png
+convert -size 8x6 xc:'#203c66' -colors 4 PNG8:png/palette.png

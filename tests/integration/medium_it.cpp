@@ -881,10 +881,14 @@ class LayoutMediumIT : public ::testing::Test {
                     fs::perms::owner_read | fs::perms::owner_write);
     fs::last_write_time(content / "Docs" / "Read me.pdf",
                         fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    // It says where it ran and its arguments, each in brackets; it has no execute bit in
+    // the content folder (the medium carries what its buttons run executable).
+    const std::string log = Quote(dir_ / "ran.log");
     std::ofstream(content / "Setup" / "install.sh")
-        << "#!/bin/sh\necho \"install.sh ran in $(pwd)\" >> '" << (dir_ / "ran.log").string()
-        << "'\n";
-    fs::permissions(content / "Setup" / "install.sh", fs::perms::owner_all);
+        << "#!/bin/sh\n{ printf 'install.sh ran in %s with' \"$(pwd)\"; printf ' [%s]' \"$@\"; "
+        << "echo; } >> " << log << "\n";
+    fs::permissions(content / "Setup" / "install.sh",
+                    fs::perms::owner_read | fs::perms::owner_write);
     // The Windows launcher's program: the stand-in installer, where the Windows build is.
     const char* windows_build = std::getenv("WINDOWS_BUILD");
     const fs::path stand_in =
@@ -896,14 +900,19 @@ class LayoutMediumIT : public ::testing::Test {
     std::ofstream(dir_ / "layout.ini")
         << "; the test's own launcher\r\n[window]\r\nsize = 360 x 240\r\nband = 30\r\n"
         << "[button install]\r\nplace = 20, 180, 100 x 40\r\n"
-        << "name = Install \"Tools\" \\ \xC3\xA9\r\naction = run Setup\\setup.exe\r\n"
-        << "linux = run Setup/install.sh\r\n"
+        << "name = Install \"Tools\" \\ \xC3\xA9\r\n"
+        << "action = run Setup\\setup.exe /lang=de \"/dir=C:\\Program Files\\X\"\r\n"
+        << "linux = run Setup/install.sh --lang de \"/dir=/opt/Program Files/X\"\r\n"
         << "[button readme]\r\nplace = 130, 180, 100 x 40\r\nname = Read me\r\n"
         << "action = open Docs\\Read me.pdf\r\n"
         << "[button site]\r\nplace = 130, 120, 100 x 30\r\nname = Our site\r\n"
         << "action = open https://example.org/start?from=layout\r\n"
         << "[button docs]\r\nplace = 20, 120, 100 x 30\r\nname = Browse\r\naction = open Docs\\\r\n"
-        << "[button exit]\r\nplace = 240, 180, 100 x 40\r\nname = Exit\r\naction = exit\r\n";
+        << "[button exit]\r\nplace = 240, 180, 100 x 40\r\nname = Exit\r\naction = exit\r\n"
+        << "; installs, and the launcher leaves once the program has started\r\n"
+        << "[button go]\r\nplace = 240, 120, 100 x 30\r\nname = Install and leave\r\n"
+        << "action = run Setup\\setup.exe /go\r\nlinux = run Setup/install.sh go\r\n"
+        << "then = exit\r\n";
     const auto [code, text] =
         Shell("cd " + Quote(dir_) +
               " && convert -size 360x240 xc:none -fill '#305080' -draw 'roundrectangle 0,0 359,239 "
@@ -1035,7 +1044,8 @@ TEST_F(LayoutMediumIT, OnABareServerItsSizeShapeButtonsAndBandAreTheLayouts) {
   std::ifstream ran(dir_ / "ran.log");
   std::string line;
   std::getline(ran, line);
-  EXPECT_EQ(line, "install.sh ran in " + root().string());
+  EXPECT_EQ(line, "install.sh ran in " + root().string() +
+                      " with [--lang] [de] [/dir=/opt/Program Files/X]");
   ClickAt(x, g.x + 180, g.y + 200);  // read me: the document to the opener
   ClickAt(x, g.x + 180, g.y + 135);  // the site
   ClickAt(x, g.x + 70, g.y + 135);   // the folder
@@ -1123,7 +1133,8 @@ TEST_F(LayoutMediumIT, AScreenReaderFindsTheLayoutsButtonsByTheirNamesAndPresses
                 {"link", "Our site", "https://example.org/start?from=layout", at(130, 120, 100, 30),
                  "click"},
                 {"push button", "Browse", "", at(20, 120, 100, 30), "click"},
-                {"push button", "Exit", "", at(240, 180, 100, 40), "click"}}));
+                {"push button", "Exit", "", at(240, 180, 100, 40), "click"},
+                {"push button", "Install and leave", "", at(240, 120, 100, 30), "click"}}));
   int code = -1;
   ScreenReader(x, bus.env(), "invoke " + pid + " 'Our site'", &code);
   EXPECT_EQ(code, 0);
@@ -1135,7 +1146,8 @@ TEST_F(LayoutMediumIT, AScreenReaderFindsTheLayoutsButtonsByTheirNamesAndPresses
   EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
 }
 
-// Under a window manager the layout's window stands centred at its size too.
+// Under a window manager the layout's window stands centred at its size too; a button
+// with then = exit runs its program and the launcher leaves with 0.
 TEST_F(LayoutMediumIT, UnderAWindowManagerItStandsCentredAndItsButtonsWork) {
   XServer x;
   x.StartWindowManager("openbox");
@@ -1147,8 +1159,12 @@ TEST_F(LayoutMediumIT, UnderAWindowManagerItStandsCentredAndItsButtonsWork) {
   ClickAt(x, g.x + 180, g.y + 135);
   ASSERT_TRUE(WaitFor([&] { return !m.OpenerLog().empty(); }));
   EXPECT_EQ(m.OpenerLog()[0], "https://example.org/start?from=layout");
-  ClickAt(x, g.x + 290, g.y + 200);
+  ClickAt(x, g.x + 290, g.y + 135);  // install and leave
   EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+  std::ifstream ran(dir_ / "ran.log");
+  std::string line, last;
+  while (std::getline(ran, line)) last = line;
+  EXPECT_EQ(last, "install.sh ran in " + root().string() + " with [go]");
 }
 
 // SETUP.EXE under Wine from the medium's root: the layout's size, centred; its colour
@@ -1190,7 +1206,7 @@ TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
             " WINEDEBUG=-all wine msaa_client.exe list | tr -d '\\r'");
   EXPECT_EQ(r_code, 0) << parts;
   for (const std::string& want : std::vector<std::string>{
-           "window name=Setup children=5 first=1 last=5",
+           "window name=Setup children=6 first=1 last=6",
            "part 1 name=Install \"Tools\" \\ \u00e9 role=43",
            "part 2 name=Read me role=43 state=0x100000 at=" + std::to_string(left + 130) + "," +
                std::to_string(top + 180) + ",100,40 action=Press",
@@ -1223,8 +1239,14 @@ TEST_F(LayoutMediumIT, UnderWineSetupExeShowsTheLayoutsWindowHolesAndButtons) {
   Drag(x, 3, left + 500, top + 2 * kBand, left + 510, top + 2 * kBand + 5);
   EXPECT_TRUE(WaitFor([&] { return placed(left + 10, top + 5); }, 20s))
       << "the band's last row moved the window, or the row below it did not";
-  ClickAt(x, left + 10 + 2 * 290, top + 5 + 2 * 200);
+  // Install and leave: the installer starts with its argument and SETUP.EXE ends with 0.
+  ClickAt(x, left + 10 + 2 * 290, top + 5 + 2 * 135);
   EXPECT_EQ(p.Wait(20s), 0);
+  std::ifstream log(root() / "installer.log");
+  const std::string said((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(said.find(" /lang=de \"/dir=C:\\Program Files\\X\" process="), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(" /go process="), std::string::npos) << said;
   Shell("WINEPREFIX=" + std::string(prefix) + " wineserver -k");
 }
 
