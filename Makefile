@@ -84,9 +84,11 @@ medium:
 	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
 	@./scripts/medium.sh
 
+# The checks alone, from the build folder as it stands (configured once if new).
 preview:
 	@./scripts/deps.sh build preview
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) --target medium_check -j$(JOBS) >$(BUILD)/medium_check.log 2>&1 || \
 	  { cat $(BUILD)/medium_check.log; exit 1; }
 	@PREVIEW=1 ./scripts/medium.sh

@@ -18,6 +18,7 @@
 # chroot.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/progress.sh"
 folder=$1
 output=$2
 output_arm=${3:-}
@@ -39,14 +40,14 @@ mirror() {
 }
 
 if [ ! -f "$root/.ready" ]; then
-  echo "old-linux: making a Debian 11 root to build in (once per folder)"
+  echo "old-linux: making a Debian 11 root to build in, once per folder: it downloads about 150 packages and usually takes 2 to 3 minutes (log: $folder/debootstrap.log)"
   command -v debootstrap >/dev/null || { echo "old-linux: debootstrap is missing (make deps)" >&2; exit 1; }
   url=$(mirror)
   [ -n "$url" ] || { echo "old-linux: no Debian mirror in apt's sources; set DEBIAN_MIRROR" >&2; exit 1; }
   $as_root rm -rf "$root"
   mkdir -p "$folder"
-  $as_root debootstrap --variant=minbase --include="$packages" bullseye "$root" "$url" \
-    >"$folder/debootstrap.log" 2>&1 || {
+  long_step old-linux "$folder/debootstrap.log" \
+    $as_root debootstrap --variant=minbase --include="$packages" bullseye "$root" "$url" || {
     tail -20 "$folder/debootstrap.log" >&2
     echo "old-linux: debootstrap failed (log: $folder/debootstrap.log)" >&2
     exit 1
@@ -105,16 +106,15 @@ in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP
 cp "$root/build/SETUP.stripped" "$output"
 [ -n "$output_arm" ] || exit 0
 if [ ! -f "$root/.arm64-ready" ]; then
-  echo "old-linux: adding the aarch64 compiler and arm64 libraries to the root (once)"
+  echo "old-linux: adding the aarch64 compiler and arm64 libraries to the root, once: usually about a minute (log: $folder/arm64.log)"
   # bullseye's libgif-dev cannot stand beside another machine's, so its arm64 files are
   # unpacked into a folder of their own, /arm64-gif, which the ARM build looks in first.
-  in_root sh -c 'dpkg --add-architecture arm64 && apt-get update -qq &&
+  long_step old-linux "$folder/arm64.log" in_root sh -c 'dpkg --add-architecture arm64 && apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
       g++-aarch64-linux-gnu libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 \
       libjpeg62-turbo-dev:arm64 &&
     cd /tmp && apt-get download libgif-dev:arm64 && rm -rf /arm64-gif &&
-    dpkg-deb -x libgif-dev_*_arm64.deb /arm64-gif && rm -f libgif-dev_*_arm64.deb' \
-    >"$folder/arm64.log" 2>&1 || {
+    dpkg-deb -x libgif-dev_*_arm64.deb /arm64-gif && rm -f libgif-dev_*_arm64.deb' || {
     tail -20 "$folder/arm64.log" >&2
     echo "old-linux: the arm64 packages could not be installed (log: $folder/arm64.log)" >&2
     exit 1

@@ -8,6 +8,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/picture-sources.sh"
+. "$top/scripts/progress.sh"
 case ${1:-build-win} in
   /*) out=$1 ;;
   *) out=$top/${1:-build-win} ;;
@@ -17,22 +18,32 @@ deps=${WINDOWS_DEPS:-$out/deps}
 toolchain=$top/cmake/mingw-i686.cmake
 jobs=$(nproc)
 
-if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
-  echo "building libjpeg-turbo and giflib for Windows (once per build folder)"
-  fetch_picture_sources "$deps" windows
+# libjpeg-turbo and giflib from Debian's source packages, cross-built once per folder
+# (each step's failure returned: a step run in the background keeps no set -e).
+build_libraries() {
+  fetch_picture_sources "$deps" windows || return 1
   # libjpeg-turbo's cross build needs an explicit prefix; its SIMD code is left out.
   cmake -S "$jpeg_src" -B "$deps/jpeg-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR="$deps/lib" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
-  cmake --build "$deps/jpeg-build" -j"$jobs" >/dev/null
-  cmake --install "$deps/jpeg-build" >/dev/null
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF || return 1
+  cmake --build "$deps/jpeg-build" -j"$jobs" || return 1
+  cmake --install "$deps/jpeg-build" || return 1
   # giflib's library is a handful of C files; its makefile builds for the host only.
   mkdir -p "$deps/gif-build"
   for c in $gif_files; do
-    i686-w64-mingw32-gcc-win32 -O2 -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o"
+    i686-w64-mingw32-gcc-win32 -O2 -c "$gif_src/$c.c" -o "$deps/gif-build/$c.o" || return 1
   done
-  i686-w64-mingw32-ar rcs "$deps/lib/libgif.a" "$deps"/gif-build/*.o
+  i686-w64-mingw32-ar rcs "$deps/lib/libgif.a" "$deps"/gif-build/*.o || return 1
   cp "$gif_src/gif_lib.h" "$deps/include/"
+}
+if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
+  mkdir -p "$deps"
+  echo "windows: building libjpeg-turbo and giflib for Windows, once per build folder: usually under a minute (log: $deps/build.log)"
+  long_step windows "$deps/build.log" build_libraries || {
+    tail -20 "$deps/build.log" >&2
+    echo "windows: the picture libraries could not be built (log: $deps/build.log)" >&2
+    exit 1
+  }
 fi
 
 cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \

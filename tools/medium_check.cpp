@@ -424,32 +424,40 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
       if (c == '%' || c == '\\') name += c;
       name += c;
     }
-    // Under the outline, or above it, a line further away while another name stands
-    // there, or inside it when nothing else has room: a name covers no painted text of
-    // its button and no other name. Its width is reckoned at 8 pixels a character, a
-    // little more than the preview's font takes.
+    // Under the outline, above it, beside it, or a line further away, wherever the name
+    // covers no button (its painted text included) and no other name; inside its own
+    // outline when nothing else has room. Its width is reckoned at 8 pixels a
+    // character, a little more than the preview's font takes.
     constexpr int kLine = 17;
     const int width = std::min(s.width, 8 * int(vcl::DecodeUtf8(h.name).size()) + 4);
     const int left = std::max(0, std::min(r.Left, s.width - width));
-    std::vector<int> tops;
-    for (int k = 0; k < 4; ++k) {
-      tops.push_back(r.Top + r.Height + 2 + k * kLine);
-      tops.push_back(r.Top - kLine - 2 - k * kLine);
+    const int beside = r.Top + (r.Height - kLine) / 2;
+    std::vector<vcl::TPoint> spots = {{left, r.Top + r.Height + 2},
+                                      {left, r.Top - kLine - 2},
+                                      {r.Left - width - 3, beside},
+                                      {r.Left + r.Width + 3, beside}};
+    for (int k = 1; k < 4; ++k) {
+      spots.push_back({left, r.Top + r.Height + 2 + k * kLine});
+      spots.push_back({left, r.Top - kLine - 2 - k * kLine});
     }
-    int top = r.Top + 3;
-    for (int t : tops) {
-      const vcl::TRect box{left, t, width, kLine};
-      if (t < 0 || t + kLine > s.height ||
-          std::any_of(placed.begin(), placed.end(), [&](const vcl::TRect& p) {
-            return box.Left < p.Left + p.Width && p.Left < box.Left + box.Width &&
-                   box.Top < p.Top + p.Height && p.Top < box.Top + box.Height;
-          }))
+    const auto meets = [](const vcl::TRect& a, const vcl::TRect& b) {
+      return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+             b.Top < a.Top + a.Height;
+    };
+    vcl::TPoint at{left, r.Top + 3};
+    for (const vcl::TPoint& p : spots) {
+      const vcl::TRect box{p.X, p.Y, width, kLine};
+      if (p.X < 0 || p.Y < 0 || p.X + width > s.width || p.Y + kLine > s.height ||
+          std::any_of(placed.begin(), placed.end(),
+                      [&](const vcl::TRect& o) { return meets(box, o); }) ||
+          std::any_of(layout.hot_spots.begin(), layout.hot_spots.end(),
+                      [&](const publisher::HotSpot& o) { return meets(box, o.place); }))
         continue;
-      top = t;
+      at = p;
       break;
     }
-    placed.push_back({left, top, width, kLine});
-    labels += std::to_string(left) + " " + std::to_string(top) + " " + name + "\n";
+    placed.push_back({at.X, at.Y, width, kLine});
+    labels += std::to_string(at.X) + " " + std::to_string(at.Y) + " " + name + "\n";
   }
   WriteFile(out + "/layout-preview.ppm", Ppm(s.width, s.height, px));
   WriteFile(out + "/layout-labels.txt", labels);

@@ -705,6 +705,42 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
   }
 }
 
+// The example a publisher copies builds as it stands, with nothing to warn of, and its
+// install button starts the Linux program with its argument and leaves.
+TEST(MediumBuildIT, ThePublishersKitBuildsAsItStandsAndItsInstallButtonLeaves) {
+  const fs::path kit = kTop / "examples" / "publisher";
+  std::string said;
+  const fs::path built = BuildMedium(
+      "COMPANY='Example Publisher' PRODUCT='Example Product' VERSION=1.0 LAYOUT=" +
+          Quote(kit / "layout.ini") + " ARTWORK=" + Quote(kit / "artwork.png") +
+          " ARTWORK2X=" + Quote(kit / "artwork2x.png") + " CONTENT=" + Quote(kit / "content"),
+      &said);
+  ASSERT_FALSE(built.empty()) << said;
+  EXPECT_EQ(said.find("warning"), std::string::npos) << said;
+  for (const char* f : {"SETUP.EXE", "SETUP.x86_64", "Setup/setup.cmd", "Docs/Read me.txt"})
+    EXPECT_TRUE(fs::exists(built / "root" / f)) << f;
+  // The same picture in the preview as the artwork, the names beside the outlines.
+  const auto [code, info] = Shell("identify " + Quote(built / "layout-preview.png"));
+  EXPECT_NE(info.find("PNG 640x400"), std::string::npos) << info;
+
+  XServer x;
+  Medium m(false);
+  const fs::path root = built / "root";
+  fs::permissions(root / "Setup" / "install.sh", fs::perms::owner_all);  // it writes below
+  std::ofstream(root / "Setup" / "install.sh")
+      << "#!/bin/sh\necho \"$*\" > " << Quote(m.dir() / "installed") << "\n";
+  Launcher l(x, m, std::vector<std::string>{(root / "SETUP.x86_64").string()}, root);
+  const Geometry g = l.Where(l.AwaitFullSize(10s, 640, 400));
+  ClickAt(x, g.x + 100, g.y + 315);
+  EXPECT_EQ(l.process().Wait(), 0) << l.process().Stderr();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(m.dir() / "installed"); }));
+  std::ifstream in(m.dir() / "installed");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "--quiet");
+  fs::remove_all(built);
+}
+
 // What the make line gives reaches the checks as typed: no shell runs a command in it,
 // and a `$` in it is not make's.
 TEST(MediumBuildIT, TheMakeLineHandsItsValuesOnAsTheyAreTyped) {
