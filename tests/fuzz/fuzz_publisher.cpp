@@ -62,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every name reaches the launcher as it was written, and nothing in the source can
   // form a trigraph or end a string early.
   Require(source.find("??") == std::string::npos);
+  // (A button with a Linux action of its own is described twice, once for each system.)
   const std::vector<std::string> names = Literals(source, ".AccessibleName = ");
-  Require(names.size() == layout->hot_spots.size());
-  for (std::size_t i = 0; i < names.size(); ++i) Require(names[i] == layout->hot_spots[i].name);
+  std::size_t at = 0;
+  for (const publisher::HotSpot& h : layout->hot_spots)
+    for (int copies = h.linux_action ? 2 : 1; copies > 0; --copies, ++at)
+      Require(at < names.size() && names[at] == h.name);
+  Require(at == names.size());
 #elif defined(FUZZ_URL)
   const std::string carried = publisher::CheckUrl(input, report);
   if (carried.empty()) return 0;

@@ -741,6 +741,40 @@ TEST(MediumBuildIT, ThePublishersKitBuildsAsItStandsAndItsInstallButtonLeaves) {
   fs::remove_all(built);
 }
 
+// make preview checks a layout and draws its previews, building nothing else; a name
+// that ImageMagick would read as a file to take its text from is written as it is.
+TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
+  Medium m(false);
+  const fs::path d = m.dir(), kit = kTop / "examples" / "publisher";
+  std::string layout;
+  {
+    std::ifstream in(kit / "layout.ini");
+    layout.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  layout.replace(layout.find("name = Read me"), 14, "name = @/etc/hostname 100% \\n");
+  std::ofstream(d / "a $dollar.ini") << layout;
+  const auto [code, text] = Shell(
+      "cd " + Quote(kTop) + " && make preview BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
+      " OUT=" + Quote(d / "out") + " LAYOUT='" + (d / "a $dollar.ini").string() +
+      "' ARTWORK=" + Quote(kit / "artwork.png") + " CONTENT=" + Quote(kit / "content") + " 2>&1");
+  ASSERT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("preview done; nothing else was built"), std::string::npos) << text;
+  for (const char* f : {"layout-preview.png", "artwork-shape.png"})
+    EXPECT_TRUE(fs::exists(d / "out" / f)) << f;
+  EXPECT_FALSE(fs::exists(d / "out" / "root"));
+  EXPECT_FALSE(fs::exists(d / "out" / "medium.iso"));
+  // A refusal stops it, with the file and the line.
+  std::ofstream(d / "a $dollar.ini") << layout << "[button a]\nplace = 0, 0, 5 x 5\n";
+  const auto [bad, said] = Shell(
+      "cd " + Quote(kTop) + " && make preview BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
+      " OUT=" + Quote(d / "out") + " LAYOUT='" + (d / "a $dollar.ini").string() +
+      "' ARTWORK=" + Quote(kit / "artwork.png") + " CONTENT=" + Quote(kit / "content") + " 2>&1");
+  EXPECT_NE(bad, 0);
+  EXPECT_NE(said.find("a $dollar.ini:44: place 0, 0, 5 x 5 reaches into the drag band"),
+            std::string::npos)
+      << said;
+}
+
 // What the make line gives reaches the checks as typed: no shell runs a command in it,
 // and a `$` in it is not make's.
 TEST(MediumBuildIT, TheMakeLineHandsItsValuesOnAsTheyAreTyped) {
@@ -912,6 +946,8 @@ class LayoutMediumIT : public ::testing::Test {
     fs::create_directories(content / "Setup");
     fs::create_directories(content / "Docs");
     std::ofstream(content / "Docs" / "Read me.pdf") << "%PDF-1.4\n";
+    // A file of the product's own by the name of the medium's list, below the root.
+    std::ofstream(content / "Docs" / "SHA256SUMS") << "the product's own list\n";
     // Readable by its owner alone, and of a day of its own: the medium carries neither.
     fs::permissions(content / "Docs" / "Read me.pdf",
                     fs::perms::owner_read | fs::perms::owner_write);
@@ -1036,6 +1072,12 @@ TEST_F(LayoutMediumIT, TheMediumCarriesTheContentAndAPreviewOfTheLayout) {
                         "SETUP.x86_64", "autorun", "autorun.inf", "SHA256SUMS"})
     EXPECT_TRUE(fs::exists(root() / f)) << f;
   EXPECT_FALSE(fs::exists(root() / "Setup" / "setup qrb.exe")) << "the demo's installer name";
+  // The medium's list holds every file but itself, a file below the root of the same
+  // name included.
+  std::ifstream sums(root() / "SHA256SUMS");
+  const std::string listed((std::istreambuf_iterator<char>(sums)), {});
+  EXPECT_NE(listed.find("  Docs/SHA256SUMS\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("  SHA256SUMS\n"), std::string::npos) << listed;
   // Every user may read what the medium carries and run what may be run, whatever the
   // content's own modes; every file has the build's one date.
   const auto mode = [](const fs::path& f) { return fs::status(f).permissions() & fs::perms::all; };
