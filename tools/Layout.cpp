@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "Pictures.h"
 #include "Publisher.h"
 #include "Text.h"
 
@@ -91,6 +92,23 @@ class Reader {
       : file_(file), content_(content), report_(report) {}
 
   std::optional<Layout> Read(const std::string& text);
+  // The sections as written, once Parse has read them: [window] first.
+  std::vector<WrittenSection> Sections(const std::string& text) {
+    Parse(text);
+    std::vector<WrittenSection> out;
+    for (const Section* s : {window_ ? &*window_ : nullptr}) {
+      if (!s) continue;
+      WrittenSection w{"", s->line, {}};
+      for (const auto& [k, e] : s->keys) w.keys[k] = e.value;
+      out.push_back(w);
+    }
+    for (const Section& s : buttons_) {
+      WrittenSection w{s.id, s.line, {}};
+      for (const auto& [k, e] : s.keys) w.keys[k] = e.value;
+      out.push_back(w);
+    }
+    return out;
+  }
 
  private:
   void Refuse(int line, const std::string& what) {
@@ -458,19 +476,15 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       ok = false;
     } else {
       const Entry& p = b.keys["place"];
-      const std::size_t c1 = p.value.find(','), c2 = p.value.find(',', c1 + 1);
-      const auto left = c1 == std::string::npos ? std::nullopt : Number(p.value.substr(0, c1));
-      const auto top =
-          c2 == std::string::npos ? std::nullopt : Number(p.value.substr(c1 + 1, c2 - c1 - 1));
-      const auto wh2 = c2 == std::string::npos ? std::nullopt : Size(p.value.substr(c2 + 1));
-      if (!left || !top || !wh2 || wh2->first < 1 || wh2->second < 1) {
+      const std::optional<vcl::TRect> place = ReadPlace(p.value);
+      if (!place) {
         Refuse(p.line, "place '" + p.value +
                            "' is not 'LEFT, TOP, WIDTH x HEIGHT' in pixels at 96 pixels per "
                            "inch, like 40, 330, 160 x 44" +
                            CommentHint(p.value));
         ok = false;
       } else {
-        h.place = {*left, *top, wh2->first, wh2->second};
+        h.place = *place;
         if (h.place.Left + h.place.Width > window.Width ||
             h.place.Top + h.place.Height > window.Height) {
           Refuse(p.line, "place " + Describe(h.place) + " reaches outside the window (" +
@@ -610,6 +624,32 @@ std::string ControlSource(const HotSpot& h, Action a, bool linux) {
 }
 
 }  // namespace
+
+std::optional<vcl::TRect> ReadPlace(const std::string& value) {
+  const std::size_t c1 = value.find(','), c2 = value.find(',', c1 + 1);
+  const auto left = c1 == std::string::npos ? std::nullopt : Number(value.substr(0, c1));
+  const auto top =
+      c2 == std::string::npos ? std::nullopt : Number(value.substr(c1 + 1, c2 - c1 - 1));
+  const auto wh = c2 == std::string::npos ? std::nullopt : Size(value.substr(c2 + 1));
+  if (!left || !top || !wh || wh->first < 1 || wh->second < 1) return std::nullopt;
+  return vcl::TRect{*left, *top, wh->first, wh->second};
+}
+
+std::optional<std::pair<int, int>> ReadSize(const std::string& value) {
+  return Size(value);
+}
+
+std::vector<WrittenSection> ReadSections(const std::string& text) {
+  Report quiet;
+  quiet.print = false;
+  return Reader("layout.ini", "", quiet).Sections(text);
+}
+
+std::optional<std::string> PictureSizeProblem(const std::string& what, int w, int h) {
+  if (std::int64_t(w) * h <= vcl::kMaxPicturePixels) return std::nullopt;
+  return "the " + what + " is " + std::to_string(w) + " x " + std::to_string(h) +
+         "; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller";
+}
 
 std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
                                  const std::string& content, Report& report) {

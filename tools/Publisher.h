@@ -3,6 +3,7 @@
 // write the launcher window's description.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,24 @@ inline constexpr int kFitsWidth = 1280, kFitsHeight = 720;
 // folder; empty when none was given) holds. std::nullopt when anything was refused.
 std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
                                  const std::string& content, Report& report);
+
+// A layout's sections as written, keys in lower case and values trimmed, read with the
+// INI form's rules alone: what an editor shows of a layout the other rules refuse.
+struct WrittenSection {
+  std::string id;  // "" for [window]
+  int line = 0;
+  std::map<std::string, std::string> keys;
+};
+std::vector<WrittenSection> ReadSections(const std::string& text);
+
+// A place, "LEFT, TOP, WIDTH x HEIGHT", and a size, "WIDTH x HEIGHT", as a layout
+// reads them.
+std::optional<vcl::TRect> ReadPlace(const std::string& value);
+std::optional<std::pair<int, int>> ReadSize(const std::string& value);
+
+// What is said of a picture (`what`: "artwork", "2x artwork") with more pixels than
+// the launcher's readers take; std::nullopt when it has no more.
+std::optional<std::string> PictureSizeProblem(const std::string& what, int w, int h);
 
 // The launcher window's description for `layout`, as C++ source of the same shape as
 // the demo's. `source` names the layout in the file's heading.

@@ -159,11 +159,9 @@ void SayLarger(const std::string& file, int w, int h, const Frame& f, int carrie
 
 // The launcher's readers take pictures of at most this many pixels.
 bool TooManyPixels(const std::string& file, const std::string& what, int w, int h) {
-  if (std::int64_t(w) * h <= vcl::kMaxPicturePixels) return false;
-  Refuse(file, "the " + what + " is " + Times(w, h) +
-                   "; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it "
-                   "smaller");
-  return true;
+  const std::optional<std::string> problem = publisher::PictureSizeProblem(what, w, h);
+  if (problem) Refuse(file, *problem);
+  return bool(problem);
 }
 
 std::optional<Shown> CheckJpegArtwork(const std::string& file,

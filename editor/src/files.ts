@@ -1,0 +1,49 @@
+// The files in and out: pictures, the layout and the content folder from the file
+// pickers or dropped on the page, and layout.ini saved as a download. Nothing leaves
+// the computer.
+
+export async function bytesOf(file: File): Promise<Uint8Array> {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+// A picture's size from its header, before it is decoded: PNG's IHDR, or a JPEG's
+// frame header; null when the bytes are neither.
+export function pictureSize(b: Uint8Array): [number, number] | null {
+  if (b.length >= 24 && b[0] === 0x89 && b[1] === 0x50 && b[2] === 0x4e && b[3] === 0x47) {
+    const view = new DataView(b.buffer, b.byteOffset, b.byteLength);
+    return [view.getUint32(16), view.getUint32(20)];
+  }
+  if (b.length < 4 || b[0] !== 0xff || b[1] !== 0xd8) return null;
+  for (let i = 2; i + 9 < b.length; ) {
+    if (b[i] !== 0xff) return null;
+    const marker = b[i + 1];
+    if (marker === 0xff) {
+      ++i;
+      continue;
+    }
+    const frame = marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker);
+    if (frame) return [(b[i + 7] << 8) | b[i + 8], (b[i + 5] << 8) | b[i + 6]];
+    i += 2 + ((b[i + 2] << 8) | b[i + 3]);
+  }
+  return null;
+}
+
+// The content folder's files, each path below the folder with / between names (the
+// picker gives them with the folder's own name first).
+export function contentPaths(files: FileList): string[] {
+  return Array.from(files, (f) => {
+    const path = (f as File & { webkitRelativePath: string }).webkitRelativePath || f.name;
+    return path.slice(path.indexOf('/') + 1);
+  }).filter((p) => p.length > 0);
+}
+
+export function download(name: string, text: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}

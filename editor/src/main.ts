@@ -1,0 +1,242 @@
+// The layout editor: one page, opened from disk, that draws a launcher's buttons over
+// the publisher's artwork and checks every change with the build's own rules.
+import { ArtworkView, readArtwork, type ViewState } from './artwork';
+import { attachEditing } from './editing';
+import { Fields } from './fields';
+import { bytesOf, contentPaths, download, pictureSize } from './files';
+import { fromSections, toIni, type Written } from './ini';
+import { buttonOfLine, emptyLayout, freshId, type Button } from './model';
+import { Rules, type Action, type Verdict } from './rules';
+
+const $ = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
+
+async function start(): Promise<void> {
+  const rules = await Rules.load();
+  const canvas = $<HTMLCanvasElement>('canvas');
+  const area = $<HTMLDivElement>('area');
+  const list = $<HTMLSelectElement>('list');
+  const messages = $('messages');
+  const tried = $('tried');
+  const view = new ArtworkView(canvas, $('scale'));
+  const state: ViewState = {
+    layout: emptyLayout(), artwork: null, selected: null, refused: new Set(), drawing: null,
+  };
+  let verdict: Verdict = { refusals: [], warnings: [], layout: null, sections: [] };
+  let written: Written = toIni(state.layout);
+  let trying = false;
+
+  const fields = new Fields(() => state.layout, () => state.selected, () => changed());
+
+  // The build's words for the page's layout, each shown in the Problems list and, for
+  // a button's own, beside its fields and as a red outline.
+  const check = () => {
+    written = toIni(state.layout);
+    verdict = rules.check(written.text);
+    state.refused = new Set();
+    const own = new Map<Button, string[]>();
+    const items = [
+      ...verdict.refusals.map((t) => ['refused', t]),
+      ...verdict.warnings.map((t) => ['warning', t]),
+    ].map(([kind, text]) => {
+      const line = /^layout\.ini:(\d+):/.exec(text);
+      const b = line ? buttonOfLine(state.layout, written.buttonLines, Number(line[1])) : undefined;
+      if (b) {
+        if (kind === 'refused') state.refused.add(b);
+        own.set(b, [...(own.get(b) ?? []), `${kind}: ${text}`]);
+      }
+      const li = document.createElement('li');
+      li.className = kind;
+      li.textContent = `${kind}: ${text}`;
+      return li;
+    });
+    $('problems').replaceChildren(...items);
+    $('button-problems').replaceChildren(
+      ...(own.get(state.selected as Button) ?? []).map((t) => {
+        const li = document.createElement('li');
+        li.textContent = t;
+        return li;
+      }));
+  };
+
+  const render = () => {
+    view.fit(state.layout, Math.max(200, area.parentElement!.clientWidth - 30));
+    view.draw(state);
+    fields.show(state.layout, state.selected);
+    const options = state.layout.buttons.map((b) => {
+      const o = document.createElement('option');
+      o.value = b.id;
+      o.textContent = b.name || `(${b.id}, no name)`;
+      o.selected = b === state.selected;
+      return o;
+    });
+    list.replaceChildren(...options);
+  };
+
+  const changed = () => {
+    check();
+    render();
+  };
+
+  const select = (b: Button | null) => {
+    state.selected = b;
+    changed();
+  };
+
+  const add = (place: { left: number; top: number; width: number; height: number }) => {
+    const id = freshId(state.layout);
+    const b: Button = {
+      id, name: 'Button ' + id.slice(6), kind: 'exit', target: '', linux: '', thenExit: false,
+      ...place,
+    };
+    state.layout.buttons.push(b);
+    select(b);
+  };
+
+  const remove = (b: Button) => {
+    const i = state.layout.buttons.indexOf(b);
+    state.layout.buttons.splice(i, 1);
+    select(state.layout.buttons[Math.min(i, state.layout.buttons.length - 1)] ?? null);
+  };
+
+  const say = (text: string) => {
+    messages.textContent = text;
+  };
+
+  // Try it: what the launcher would do, from what the build takes of the layout.
+  const does = (a: Action) =>
+    a.kind === 'exit' ? 'exits'
+      : `${a.kind === 'run' ? 'runs' : 'opens'} ${a.target}${a.parameters ? ' ' + a.parameters : ''}`;
+  const tell = (b: Button | undefined) => {
+    if (!b) {
+      tried.textContent = 'Not a button: there a press drags the window.';
+      return;
+    }
+    const taken = verdict.layout?.buttons.find((c) => c.id === b.id);
+    if (!taken) {
+      tried.textContent = `${b.name}: the build refuses this layout; see Problems.`;
+      return;
+    }
+    tried.textContent = `${b.name}: ${does(taken.action)}${taken.thenExit ? ', then exits' : ''}` +
+      (taken.linux ? ` (on Linux ${does(taken.linux)})` : '');
+  };
+
+  attachEditing(area, canvas, view, {
+    state, trying: () => trying, select, add, remove, changed, redraw: () => view.draw(state), tell,
+  });
+
+  list.addEventListener('change', () => {
+    select(state.layout.buttons.find((b) => b.id === list.value) ?? null);
+  });
+  $('add').addEventListener('click', () => {
+    const l = state.layout;
+    const width = Math.min(120, l.width), height = Math.min(40, l.height - l.band);
+    add({ left: 0, top: l.band, width, height: Math.max(1, height) });
+  });
+  $('delete').addEventListener('click', () => state.selected && remove(state.selected));
+  const reorder = (by: number) => {
+    const b = state.selected;
+    if (!b) return;
+    const i = state.layout.buttons.indexOf(b), j = i + by;
+    if (j < 0 || j >= state.layout.buttons.length) return;
+    state.layout.buttons.splice(i, 1);
+    state.layout.buttons.splice(j, 0, b);
+    changed();
+  };
+  $('raise').addEventListener('click', () => reorder(1));
+  $('lower').addEventListener('click', () => reorder(-1));
+  $('try').addEventListener('click', () => {
+    trying = !trying;
+    $('try').setAttribute('aria-pressed', String(trying));
+    tried.textContent = trying ? 'Trying: click a button to see what the launcher does.' : '';
+  });
+  $('save').addEventListener('click', () => {
+    download('layout.ini', written.text);
+    say(`Saved layout.ini (${state.layout.buttons.length} buttons)` +
+      (verdict.refusals.length ? `; the build refuses it as it stands: see Problems.` : '.'));
+  });
+
+  const openArtwork = async (file: File) => {
+    const bytes = await bytesOf(file);
+    const size = pictureSize(bytes);
+    if (!size) throw new Error(`'${file.name}' is not a PNG or JPEG picture`);
+    const problem = rules.pictureProblem('artwork', size[0], size[1]);
+    if (problem) throw new Error(`${file.name}: ${problem}`);
+    const artwork = await readArtwork(file, bytes.buffer as ArrayBuffer);
+    state.artwork = artwork;
+    if (state.layout.buttons.length === 0) {
+      state.layout.width = Math.max(100, Math.min(4000, artwork.width));
+      state.layout.height = Math.max(100, Math.min(4000, artwork.height));
+    }
+    say(`Artwork '${file.name}', ${artwork.width} x ${artwork.height}` +
+      (artwork.png
+        ? `: ${artwork.holes} pixels see-through (alpha below half).`
+        : artwork.holes
+          ? `: ${artwork.holes} pixels exactly RGB 255, 0, 255, see-through; JPEG rarely keeps ` +
+            'that colour exact, so check the shape make medium previews, or give a PNG.'
+          : '.'));
+    changed();
+  };
+
+  const openLayout = async (file: File) => {
+    const opened = rules.check(await bytesOf(file));
+    state.layout = fromSections(opened.sections, state.layout);
+    state.selected = state.layout.buttons[0] ?? null;
+    say(opened.refusals.length
+      ? `Layout '${file.name}': the build refuses it as it stands: ` +
+        opened.refusals.map((t) => t.replace(/^layout\.ini/, file.name)).join(' ')
+      : `Layout '${file.name}': ${state.layout.buttons.length} buttons.`);
+    changed();
+  };
+
+  const guard = (work: (file: File) => Promise<void>) => async (file: File | undefined) => {
+    if (!file) return;
+    try {
+      await work(file);
+    } catch (e) {
+      say(e instanceof Error ? e.message : String(e));
+    }
+  };
+  const onFile = (id: string, work: (file: File) => Promise<void>) => {
+    const input = $<HTMLInputElement>(id);
+    input.addEventListener('change', () => guard(work)(input.files?.[0]));
+  };
+  onFile('artwork', openArtwork);
+  onFile('layout', openLayout);
+  onFile('artwork2x', async (file) => {
+    const size = pictureSize(await bytesOf(file));
+    say(size
+      ? `Artwork at 2x '${file.name}', ${size[0]} x ${size[1]}: make medium checks it against ` +
+        'the artwork.'
+      : `'${file.name}' is not a PNG or JPEG picture`);
+  });
+  const content = $<HTMLInputElement>('content');
+  content.addEventListener('change', () => {
+    if (!content.files) return;
+    const paths = contentPaths(content.files);
+    rules.setContent(paths);
+    const folders = new Set<string>();
+    for (const p of paths)
+      for (let i = p.indexOf('/'); i > 0; i = p.indexOf('/', i + 1)) folders.add(p.slice(0, i + 1));
+    const windows = [...paths, ...folders].sort().map((p) => p.replaceAll('/', '\\'));
+    $('content-files').replaceChildren(...windows.map((p) => new Option(p)));
+    $('linux-actions').replaceChildren(...paths.sort().map((p) => new Option(`run ${p}`)));
+    say(`Content folder: ${paths.length} files.`);
+    changed();
+  });
+  // A picture or a layout dropped anywhere on the page.
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer?.files[0];
+    if (!file) return;
+    guard(/\.ini$/i.test(file.name) ? openLayout : openArtwork)(file);
+  });
+  window.addEventListener('resize', render);
+
+  changed();
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((e) => {
+  document.getElementById('messages')!.textContent = `The page could not start: ${e}`;
+});

@@ -1,0 +1,54 @@
+// What the page edits: the window and its buttons, bottom to top, as the layout file
+// holds them.
+
+export type Kind = 'run' | 'open' | 'exit';
+
+export interface Button {
+  id: string; // the section's name
+  name: string; // what a screen reader says
+  kind: Kind;
+  target: string; // run: the program and its arguments; open: a path or an address
+  linux: string; // the Linux action as written ("run Setup/install.sh"), "" for none
+  thenExit: boolean;
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+export interface Layout {
+  width: number;
+  height: number;
+  band: number;
+  buttons: Button[]; // bottom to top
+}
+
+export function emptyLayout(width = 466, height = 293): Layout {
+  return { width, height, band: 40, buttons: [] };
+}
+
+// A section name no other button has: button1, button2, ...
+export function freshId(layout: Layout): string {
+  for (let n = layout.buttons.length + 1; ; ++n) {
+    const id = 'button' + n;
+    if (!layout.buttons.some((b) => b.id === id)) return id;
+  }
+}
+
+// The topmost button at a point of the window, if any.
+export function buttonAt(layout: Layout, x: number, y: number): Button | undefined {
+  for (let i = layout.buttons.length - 1; i >= 0; --i) {
+    const b = layout.buttons[i];
+    if (x >= b.left && x < b.left + b.width && y >= b.top && y < b.top + b.height) return b;
+  }
+  return undefined;
+}
+
+// The button whose section holds line `line` of the layout file, as written by toIni.
+export function buttonOfLine(layout: Layout, lines: number[], line: number): Button | undefined {
+  let found: Button | undefined;
+  lines.forEach((start, i) => {
+    if (start <= line) found = layout.buttons[i];
+  });
+  return found;
+}
