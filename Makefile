@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build windows medium preview bench fuzz clean
+.PHONY: run test build windows medium preview editor edit bench fuzz clean
 
 # With no display, make run shows the launcher on a private X server.
 ifeq ($(DISPLAY),)
@@ -32,7 +32,7 @@ run:
 endif
 
 test:
-	@./scripts/deps.sh build display windows wine medium fuzz test
+	@./scripts/deps.sh build display windows wine medium fuzz editor test
 	@$(MAKE) build
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DSETUP_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZED) -j$(JOBS)
@@ -51,6 +51,9 @@ test:
 	@echo "== the medium, built, read back and started"
 	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
 	  $(BUILD)/tests/medium_tests
+	@echo "== the layout editor page, in headless Chromium"
+	@./scripts/editor.sh
+	@cd editor && MEDIUM_CHECK=$(abspath $(BUILD))/medium_check BUILD=$(BUILD) node --test tests/
 	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
 	@./scripts/fuzz.sh 20
 
@@ -93,6 +96,16 @@ preview:
 	  { cat $(BUILD)/medium_check.log; exit 1; }
 	@PREVIEW=1 ./scripts/medium.sh
 
+# The layout editor: one HTML file, build-editor/layout-editor.html, that works opened
+# from disk; make edit builds it and hands it to the desktop's opener.
+editor:
+	@./scripts/deps.sh editor
+	@./scripts/editor.sh
+
+edit: editor
+	@echo "the layout editor: $(abspath build-editor/layout-editor.html)"
+	@command -v xdg-open >/dev/null && xdg-open $(abspath build-editor/layout-editor.html) || true
+
 bench:
 	@./scripts/deps.sh build display windows wine test
 	@$(MAKE) build
@@ -106,4 +119,4 @@ build:
 	@cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux build-editor

@@ -9,6 +9,8 @@
 #            ImageMagick and the DejaVu fonts (the artwork's shape and layout previews),
 #            jpegtran (cutting an artwork to size), osslsigncode and openssl (signing),
 #            libpng (reading a PNG artwork)
+#   editor   emscripten (the layout rules compiled for the editor page) and Chromium
+#            (the page's tests); the page's npm packages come with scripts/editor.sh
 #   preview  ImageMagick, the DejaVu fonts and libpng (a layout's previews alone)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
 #            (the picture libraries are built instrumented), ImageMagick and jpegtran
@@ -33,6 +35,7 @@ for group in "$@"; do
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick libjpeg-turbo-progs osslsigncode
              openssl libpng-dev fonts-dejavu-core" ;;
+    editor) packages="$packages emscripten chromium" ;;
     preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
           need_src=yes ;;

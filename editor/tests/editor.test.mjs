@@ -1,0 +1,311 @@
+// The layout editor in headless Chromium, driven as a publisher drives it: with the
+// mouse, with the keyboard alone, with good and bad files. What it refuses is compared
+// with what medium_check prints for the same layout.ini, and what it saves is built.
+// Needs: the page (EDITOR_PAGE), medium_check (MEDIUM_CHECK), Debian's chromium.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const top = new URL('../..', import.meta.url).pathname;
+const page_file = process.env.EDITOR_PAGE ?? join(top, 'build-editor/layout-editor.html');
+const medium_check = process.env.MEDIUM_CHECK ?? join(top, 'build/medium_check');
+const artwork = join(top, 'examples/publisher/artwork.png');
+let browser, dir, content;
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'editor-'));
+  content = join(dir, 'content');
+  for (const f of ['Setup/setup.exe', 'Setup/install.sh', 'Docs/Read me.pdf']) {
+    mkdirSync(join(content, f, '..'), { recursive: true });
+    writeFileSync(join(content, f), 'x');
+  }
+  // The program the drawn Install button runs: on Linux it notes each start.
+  writeFileSync(join(content, 'Setup/setup.exe'), `#!/bin/sh\necho ran >> '${dir}/installs'\n`);
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+// A new page, ready, with every request it makes recorded.
+async function open() {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const requests = [];
+  const errors = [];
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto('file://' + page_file);
+  await page.waitForSelector('body[data-ready=true]');
+  return { page, requests, errors };
+}
+
+async function problems(page) {
+  return page.getByRole('region', { name: 'Problems' }).getByRole('listitem').allTextContents();
+}
+
+async function save(page, name) {
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Save layout' }).click(),
+  ]);
+  const file = join(dir, name);
+  await download.saveAs(file);
+  return file;
+}
+
+// What medium_check says of a layout file (named layout.ini, in a folder of its own,
+// as the page names it) with the test's artwork and content.
+function check(file, out) {
+  const where = mkdtempSync(join(dir, 'check-'));
+  writeFileSync(join(where, 'layout.ini'), readFileSync(file));
+  const args = ['--layout', 'layout.ini', '--content', content];
+  if (out) args.push('--out', out);
+  const r = spawnSync(medium_check, [...args, artwork, join(top, 'res/notice.gif'),
+    join(top, 'res/MAINICON.ico'), 'http://www.example.com/'], { cwd: where, encoding: 'utf8' });
+  return { code: r.status, said: r.stderr.split('\n').filter((l) => l.startsWith('medium: ')) };
+}
+
+async function field(page, label, value) {
+  await page.getByLabel(label, { exact: true }).fill(String(value));
+}
+
+// The three buttons both tests draw: [left, top, width, height, name, action, target].
+const drawn = [
+  [40, 290, 170, 50, 'Install', 'run', 'Setup\\setup.exe /quiet'],
+  [235, 290, 170, 50, 'Read me', 'open', 'Docs\\Read me.pdf'],
+  [540, 356, 80, 30, 'Exit', 'exit', ''],
+];
+
+async function openInputs(page) {
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(artwork);
+  await page.getByLabel('Content folder').setInputFiles(content);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('files'));
+}
+
+test('drawn with the mouse, refused as the build refuses, mended, saved and built', async () => {
+  const { page, requests, errors } = await open();
+  await openInputs(page);
+  const box = await page.getByRole('application', { name: 'Window' }).boundingBox();
+  for (const [left, top, width, height, name, action, target] of drawn) {
+    await page.mouse.move(box.x + left, box.y + top);
+    await page.mouse.down();
+    await page.mouse.move(box.x + left + width / 2, box.y + top + height / 2, { steps: 3 });
+    await page.mouse.move(box.x + left + width, box.y + top + height, { steps: 3 });
+    await page.mouse.up();
+    await field(page, 'Name', name);
+    await page.getByLabel('Action', { exact: true }).selectOption(action);
+    if (target) await field(page, 'Target', target);
+  }
+  assert.deepEqual(
+    await page.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(),
+    ['Install', 'Read me', 'Exit']);
+  assert.deepEqual(await field_values(page), ['540', '356', '80', '30']);
+  // Dragged onto Read me: refused in the build's own words, for the same file.
+  await page.mouse.move(box.x + 580, box.y + 370);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400, box.y + 330, { steps: 4 });
+  await page.mouse.up();
+  const shown = await problems(page);
+  const overlapped = check(await save(page, 'overlapped.ini'));
+  assert.equal(overlapped.code, 1);
+  const refused = overlapped.said.filter((l) => l.startsWith('medium: refused: '));
+  assert.equal(refused.length, 1, overlapped.said.join('\n'));
+  assert.match(refused[0], /overlaps \[button button2\]/);
+  assert.ok(shown.includes(refused[0].slice('medium: '.length)), `${shown}\n${refused}`);
+  // Mended with the keys: back to where it was drawn.
+  await field(page, 'Left', 540);
+  await field(page, 'Top', 356);
+  assert.deepEqual((await problems(page)).filter((p) => p.startsWith('refused')), []);
+  const saved = await save(page, 'drawn.ini');
+  const out = mkdtempSync(join(dir, 'made-'));
+  const good = check(saved, out);
+  assert.equal(good.code, 0, good.said.join('\n'));
+  // The launcher's hot spots are where they were drawn.
+  const description = readFileSync(join(out, 'layout.cpp'), 'utf8');
+  for (const [left, top, width, height] of drawn)
+    assert.ok(description.includes(`.Bounds = {${left}, ${top}, ${width}, ${height}}`), description);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(requests.filter((u) => !u.startsWith('file:') && !u.startsWith('blob:')), []);
+  writeFileSync(join(dir, 'drawn-text.ini'), readFileSync(saved));
+  await page.close();
+  await builtAndClicked(saved);
+});
+
+// make medium takes the saved file as it stands; on X11 the Install button takes a
+// click on its first and last pixel and none beside them, and Exit ends the launcher.
+async function builtAndClicked(layout) {
+  const out = join(dir, 'medium');
+  const built = spawnSync(join(top, 'scripts/medium.sh'), [], {
+    cwd: top, encoding: 'utf8',
+    env: { ...process.env, OUT: out, PLATFORMS: 'linux', LAYOUT: layout, ARTWORK: artwork,
+      CONTENT: content, COMPANY: 'Example', PRODUCT: 'Drawn', VERSION: '1.0' },
+  });
+  assert.equal(built.status, 0, built.stdout + built.stderr);
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  try {
+    const display = ':' + (await new Promise((done) => server.stdio[3].once('data', (d) => done(String(d).trim()))));
+    const env = { ...process.env, DISPLAY: display };
+    const launcher = spawn(join(out, 'root/SETUP.x86_64'), [], { cwd: join(out, 'root'), env, stdio: 'ignore' });
+    const exited = new Promise((done) => launcher.on('exit', (code) => done(code)));
+    const x0 = (1024 - 640) / 2, y0 = (768 - 400) / 2;
+    await until(() => execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' })
+      .includes(`640x400+${x0}+${y0}`));
+    const click = (x, y) => execFileSync('xdotool', ['mousemove', String(x0 + x), String(y0 + y), 'click', '1'], { env });
+    const installs = () => { try { return readFileSync(join(dir, 'installs'), 'utf8').split('\n').length - 1; } catch { return 0; } };
+    const [left, top, width, height] = drawn[0];
+    click(left - 1, top);
+    click(left, top);
+    await until(() => installs() === 1);
+    click(left + width, top + height - 1);
+    click(left + width - 1, top + height - 1);
+    await until(() => installs() === 2);
+    assert.equal(installs(), 2, 'a click beside the button ran it');
+    click(drawn[2][0] + 5, drawn[2][1] + 5);
+    assert.equal(await exited, 0);
+  } finally {
+    server.kill();
+  }
+}
+
+async function until(condition, ms = 10000) {
+  for (const start = Date.now(); Date.now() - start < ms; await new Promise((r) => setTimeout(r, 50)))
+    if (condition()) return;
+  assert.fail('waited ' + ms + ' ms in vain');
+}
+
+async function field_values(page) {
+  return Promise.all(['Left', 'Top', 'Width', 'Height'].map(
+    (l) => page.getByLabel(l, { exact: true }).inputValue()));
+}
+
+test('the same layout drawn with the keyboard alone is the same file', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  for (const [left, top, width, height, name, action, target] of drawn) {
+    await page.getByRole('button', { name: 'Add button' }).focus();
+    await page.keyboard.press('Enter');
+    await page.getByLabel('Name', { exact: true }).focus();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(name);
+    await page.getByLabel('Action', { exact: true }).focus();
+    await page.getByLabel('Action', { exact: true }).selectOption(action);
+    if (target) {
+      await page.getByLabel('Target').focus();
+      await page.keyboard.type(target);
+    }
+    for (const [label, value] of [['Width', width], ['Height', height], ['Left', left - 11], ['Top', top - 10]]) {
+      await page.getByLabel(label, { exact: true }).focus();
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(String(value));
+    }
+    // The last steps with the arrow keys on the window: ten right and down with Shift,
+    // one more right.
+    await page.getByRole('application', { name: 'Window' }).focus();
+    await page.keyboard.press('Shift+ArrowRight');
+    await page.keyboard.press('Shift+ArrowDown');
+    await page.keyboard.press('ArrowRight');
+  }
+  const saved = await save(page, 'typed.ini');
+  assert.equal(readFileSync(saved, 'utf8'), readFileSync(join(dir, 'drawn-text.ini'), 'utf8'));
+  await page.close();
+});
+
+test('a layout opened with a refusal shows it; one without is saved back meaning the same', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  const kit = join(top, 'examples/publisher/layout.ini');
+  const overlapping = readFileSync(kit, 'utf8').replace('place = 235, 290', 'place = 200, 290');
+  writeFileSync(join(dir, 'overlapping.ini'), overlapping);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'overlapping.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('refuses'));
+  assert.ok((await problems(page)).some((p) => /refused: layout\.ini:\d+: place 200, 290, 170 x 50 overlaps \[button install\]/.test(p)));
+  // The kit's own layout, with its content folder: saved back, it makes the same window.
+  await page.getByLabel('Content folder').setInputFiles(join(top, 'examples/publisher/content'));
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(kit);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('5 buttons'));
+  const saved = await save(page, 'kit-saved.ini');
+  const describe = (file) => {
+    const out = mkdtempSync(join(dir, 'kit-'));
+    const where = mkdtempSync(join(dir, 'in-'));
+    writeFileSync(join(where, 'layout.ini'), readFileSync(file));
+    execFileSync(medium_check, ['--layout', 'layout.ini', '--content', join(top, 'examples/publisher/content'), '--out', out,
+      artwork, join(top, 'res/notice.gif'), join(top, 'res/MAINICON.ico'), 'http://www.example.com/'],
+    { cwd: where, stdio: ['ignore', 'ignore', 'ignore'] });
+    return readFileSync(join(out, 'layout.cpp'), 'utf8');
+  };
+  assert.equal(describe(saved), describe(kit));
+  await page.close();
+});
+
+test('a file that is not a picture, a picture too large and a layout not in UTF-8 are said, and the page goes on', async () => {
+  const { page, errors } = await open();
+  writeFileSync(join(dir, 'notes.png'), 'not a picture at all');
+  // A PNG header claiming 5000 x 4000 pixels.
+  const huge = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(huge);
+  huge.write('IHDR', 12, 'latin1');
+  huge.writeUInt32BE(5000, 16);
+  huge.writeUInt32BE(4000, 20);
+  huge[24] = 8;
+  huge[25] = 6;
+  writeFileSync(join(dir, 'huge.png'), huge);
+  writeFileSync(join(dir, 'latin1.ini'), Buffer.from('[window]\nsize = 640 x 400\n[button a]\nname = Caf\xe9\n', 'latin1'));
+  const messages = page.locator('#messages');
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'notes.png'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+  assert.equal(await messages.textContent(), "'notes.png' is not a PNG or JPEG picture");
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'huge.png'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('huge'));
+  assert.equal(await messages.textContent(),
+    'huge.png: the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller');
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'latin1.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('latin1'));
+  assert.match(await messages.textContent(), /latin1\.ini:4: the line is not UTF-8 text; save the layout as UTF-8/);
+  // Still working: a button added is checked.
+  await page.getByRole('button', { name: 'Add button' }).click();
+  assert.deepEqual(
+    await page.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(),
+    ['(a, no name)', 'Button 2']);
+  assert.ok((await problems(page)).some((p) => p.startsWith('refused: layout.ini:')));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the page is accessible as axe-core checks it, and looks as drawn', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'drawn-text.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('3 buttons'));
+  await page.addScriptTag({ content: readFileSync(join(top, 'editor/node_modules/axe-core/axe.min.js'), 'utf8') });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+  const area = page.getByRole('application', { name: 'Window' });
+  const shot = join(dir, 'window.png');
+  await area.screenshot({ path: shot });
+  await page.screenshot({ path: process.env.EDITOR_SCREENSHOT ?? join(dir, 'page.png') });
+  // The outline of each button, yellow one pixel inside its edge (Exit, selected last,
+  // is not the first: each is outlined alike), and the band shaded over the artwork.
+  const pixels = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const g = c.getContext('2d');
+    const at = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
+    return { install: at(41, 300), readme: at(236, 300), exit: at(541, 366), band: at(300, 10), inside: at(100, 330) };
+  });
+  for (const name of ['install', 'readme', 'exit'])
+    assert.deepEqual(pixels[name], [255, 224, 0], name);
+  assert.ok(pixels.band[2] > pixels.band[0], `band ${pixels.band}`);
+  assert.notDeepEqual(pixels.inside, [255, 224, 0]);
+  await page.close();
+});
