@@ -107,11 +107,13 @@ edit: editor
 	@command -v xdg-open >/dev/null && xdg-open $(abspath build-editor/layout-editor.html) || true
 
 bench:
-	@./scripts/deps.sh build display windows wine test
+	@./scripts/deps.sh build display windows wine editor test
 	@$(MAKE) build
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
 	@./bench/remote.sh $(BUILD)
+	@./scripts/editor.sh >/dev/null
+	@node bench/editor.mjs build-editor/layout-editor.html
 
 # Everything, tests and benchmarks included (make test and make bench use it).
 build:

@@ -30,8 +30,11 @@ async function start(): Promise<void> {
   // The build's words for the page's layout, each shown in the Problems list and, for
   // a button's own, beside its fields and as a red outline.
   const check = () => {
+    const started = performance.now();
     written = toIni(state.layout);
     verdict = rules.check(written.text);
+    // What one check costs, for make bench to read.
+    performance.measure('layout check', { start: started, end: performance.now() });
     state.refused = new Set();
     const own = new Map<Button, string[]>();
     const items = [
@@ -156,6 +159,7 @@ async function start(): Promise<void> {
   });
 
   const openArtwork = async (file: File) => {
+    performance.mark('artwork read');
     const bytes = await bytesOf(file);
     const size = pictureSize(bytes);
     if (!size) throw new Error(`'${file.name}' is not a PNG or JPEG picture`);
@@ -175,6 +179,7 @@ async function start(): Promise<void> {
             'that colour exact, so check the shape make medium previews, or give a PNG.'
           : '.'));
     changed();
+    performance.mark('artwork shown');
   };
 
   const openLayout = async (file: File) => {
@@ -234,6 +239,7 @@ async function start(): Promise<void> {
   window.addEventListener('resize', render);
 
   changed();
+  performance.mark('page ready');
   document.body.dataset.ready = 'true';
 }
 
