@@ -123,10 +123,20 @@ test('drawn with the mouse, refused as the build refuses, mended, saved and buil
   assert.equal(refused.length, 1, overlapped.said.join('\n'));
   assert.match(refused[0], /overlaps \[button button2\]/);
   assert.ok(shown.includes(refused[0].slice('medium: '.length)), `${shown}\n${refused}`);
+  // The refusal stands beside the button's own fields too.
+  assert.deepEqual(await page.getByRole('list', { name: "This button's problems" })
+    .getByRole('listitem').allTextContents(), [refused[0].slice('medium: '.length)]);
   // Mended with the keys: back to where it was drawn.
   await field(page, 'Left', 540);
   await field(page, 'Top', 356);
   assert.deepEqual((await problems(page)).filter((p) => p.startsWith('refused')), []);
+  // Tried: a click says what the launcher would do, and changes nothing.
+  await page.getByRole('button', { name: 'Try it' }).click();
+  await page.mouse.click(box.x + 100, box.y + 310);
+  assert.equal(await page.locator('#tried').textContent(), 'Install: runs Setup\\setup.exe /quiet');
+  await page.mouse.click(box.x + 560, box.y + 370);
+  assert.equal(await page.locator('#tried').textContent(), 'Exit: exits');
+  await page.getByRole('button', { name: 'Try it' }).click();
   const saved = await save(page, 'drawn.ini');
   const out = mkdtempSync(join(dir, 'made-'));
   const good = check(saved, out);
