@@ -1,7 +1,9 @@
 #!/bin/sh
 # Start-up, memory and idle cost of the launcher, measured from outside on a private
-# Xvfb, side by side in one run with feh showing the same JPEG frameless, and with a
-# minimal Xlib client doing the same 137 grow-in steps. Prints medians and ratios.
+# Xvfb, side by side in one run with the least Xlib client doing the same (it decodes
+# the same JPEG with libjpeg, maps a frameless window with the picture and grows it in
+# the same 137 steps), and with feh showing the JPEG frameless. Prints medians and
+# ratios, then the instructions each executes (bench/instructions.sh).
 # A second launcher binary (another build of it) may be measured in the same run.
 # With a Windows build folder in WINDOWS_BUILD (holding SETUP.EXE), a Windows section
 # follows: under Wine, start to full size side by side with a minimal Win32 program doing
@@ -51,7 +53,7 @@ for i in $(seq 0 "$rounds"); do
                      "$b/bench/probe" -s 466x293 -i "$idle" ./SETUP) ;;
       other) line=$(cd "$medium" && "$b/bench/probe" -s 466x293 -i "$idle" ./OTHER) ;;
       feh) line=$("$b/bench/probe" -i "$idle" feh -x -g +279+237 "$top/res/background.jpg") ;;
-      ref) line=$("$b/bench/probe" -s 466x293 -i 0 "$b/bench/grow_ref") ;;
+      ref) line=$("$b/bench/probe" -s 466x293 -i 0 "$b/bench/grow_ref" "$top/res/background.jpg") ;;
     esac
     [ "$i" -gt 0 ] && echo "$line" >> "$out/$who"
   done
@@ -59,13 +61,15 @@ done
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 col() { awk -v c="$2" '{print $c}' "$out/$1" | median; }
-s_map=$(col setup 1); f_map=$(col feh 1)
+s_map=$(col setup 1); f_map=$(col feh 1); r_map=$(col ref 1)
 s_full=$(col setup 2); r_full=$(col ref 2)
 s_idle=$(col setup 3); f_idle=$(col feh 3)
-s_rss=$(col setup 4); f_rss=$(col feh 4)
+s_rss=$(col setup 4); f_rss=$(col feh 4); r_rss=$(col ref 4)
 printf '%-34s %10s %10s %10s\n' "median of $rounds rounds" "SETUP" "reference" "ratio"
-printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms (ref: feh -x)" "$s_map" "$f_map" "$(echo "$s_map / $f_map" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms (ref: Xlib)" "$s_map" "$r_map" "$(echo "$s_map / $r_map" | bc -l)"
 printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms (ref: Xlib)" "$s_full" "$r_full" "$(echo "$s_full / $r_full" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB (ref: Xlib)" "$s_rss" "$r_rss" "$(echo "$s_rss / $r_rss" | bc -l)"
+printf '%-34s %10s %10s %10.2f\n' "exec to mapped, ms (ref: feh -x)" "$s_map" "$f_map" "$(echo "$s_map / $f_map" | bc -l)"
 printf '%-34s %10s %10s\n' "peak RSS, KB (ref: feh -x)" "$s_rss" "$f_rss"
 printf '%-34s %10s %10s\n' "CPU while idle ${idle}s, ms (ref: feh)" "$s_idle" "$f_idle"
 a_map=$(col a11y 1); a_full=$(col a11y 2); a_rss=$(col a11y 4); a_idle=$(col a11y 3)
@@ -114,6 +118,9 @@ d_full=$(col dense 2); d1_full=$(col dense1x 2); d_rss=$(col dense 4); d1_rss=$(
 printf '\n%-34s %10s %10s %10s\n' "at 192 ppi, median of $rounds rounds" "2x artwork" "1x only" "ratio"
 printf '%-34s %10s %10s %10.2f\n' "exec to full size, ms" "$d_full" "$d1_full" "$(echo "$d_full / $d1_full" | bc -l)"
 printf '%-34s %10s %10s %10.2f\n' "peak RSS, KB" "$d_rss" "$d1_rss" "$(echo "$d_rss / $d1_rss" | bc -l)"
+
+echo
+"$top/bench/instructions.sh" "$build" ${other:+"$other"}
 
 windows=${WINDOWS_BUILD:+$top/$WINDOWS_BUILD}
 if [ -n "$windows" ] && [ -f "$windows/SETUP.EXE" ]; then

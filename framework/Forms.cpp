@@ -72,45 +72,87 @@ void TImage::ResetScale(TRect designed) {
   scale_d_ = 1;
 }
 
-void TImage::Paint(TBitmap& canvas, TRect r) {
-  TGraphic* graphic = Picture.Graphic();
-  if (!graphic) return;
-  const TBitmap* source = &graphic->Bitmap();  // throws on damaged data
+// The bitmap drawn at the current scale: the picture, the picture at twice the size at
+// exactly 2, or either resampled into `scaled`. `graphic` is left naming the picture
+// drawn from (its holes are drawn too).
+const TBitmap* TImage::Source(TBitmap& scaled, TGraphic*& graphic) {
+  graphic = Picture.Graphic();
+  if (!graphic) return nullptr;
   // A scaled layout scales its picture by the same factor, so what is painted stays
   // under the controls laid over it. Above 1 the picture at twice the size is reduced
   // to the scale (at exactly 2, drawn pixel for pixel): sharper than the picture
-  // enlarged.
-  TBitmap scaled;
+  // enlarged, and the picture itself is then never decoded.
   if (scale_m_ > scale_d_ && Picture2x.Graphic()) {
-    graphic = Picture2x.Graphic();  // its holes, exact when it has a mask, are drawn too
+    graphic = Picture2x.Graphic();
     const TBitmap& dense = graphic->Bitmap();
     const int w = std::max(1, MulDiv(dense.Width, scale_m_, 2 * scale_d_));
     const int h = std::max(1, MulDiv(dense.Height, scale_m_, 2 * scale_d_));
-    if (w == dense.Width && h == dense.Height) {
-      source = &dense;
-    } else {
-      scaled = Resample(dense, w, h);
-      source = &scaled;
-    }
-  } else if (scale_m_ != scale_d_) {
+    if (w == dense.Width && h == dense.Height) return &dense;
+    scaled = Resample(dense, w, h);
+    return &scaled;
+  }
+  const TBitmap* source = &graphic->Bitmap();  // throws on damaged data
+  if (scale_m_ != scale_d_) {
     scaled = Resample(*source, std::max(1, MulDiv(source->Width, scale_m_, scale_d_)),
                       std::max(1, MulDiv(source->Height, scale_m_, scale_d_)));
-    source = &scaled;
+    return &scaled;
   }
-  const bool exact_holes = graphic->HasMask() && Parent->TransparentColor;
+  return source;
+}
+
+void TImage::Paint(TBitmap& canvas, TRect r) {
+  TBitmap scaled;
+  TGraphic* graphic = nullptr;
+  const TBitmap* source = Source(scaled, graphic);
+  if (!source) return;
+  Draw(*source, *graphic, canvas, r);
+}
+
+void TImage::PaintFirst(TBitmap& canvas, TRect r, TColor fill) {
+  TBitmap scaled;
+  TGraphic* graphic = nullptr;
+  const TBitmap* source = Source(scaled, graphic);
+  // A picture that fills the whole frame from its top left, with no pixel left to see
+  // through or to shade off the key, is the frame: its rows are put in place as they
+  // are, with nothing cleared first that they would overwrite.
+  if (source && r.Left == 0 && r.Top == 0 && r.Width >= canvas.Width && r.Height >= canvas.Height &&
+      source->Width >= canvas.Width && source->Height >= canvas.Height &&
+      !(Transparent && !source->Transparent.empty()) &&
+      !(graphic->HasMask() && Parent->TransparentColor)) {
+    canvas.Pixels.reserve(std::size_t(canvas.Width) * canvas.Height);
+    for (int y = 0; y < canvas.Height; ++y) {
+      const auto row = source->Pixels.begin() + std::ptrdiff_t(y) * source->Width;
+      canvas.Pixels.insert(canvas.Pixels.end(), row, row + canvas.Width);
+    }
+    return;
+  }
+  canvas.Pixels.assign(std::size_t(canvas.Width) * canvas.Height, fill);
+  if (source) Draw(*source, *graphic, canvas, r);
+}
+
+void TImage::Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canvas, TRect r) const {
+  const bool exact_holes = graphic.HasMask() && Parent->TransparentColor;
+  const bool see_through = Transparent && !source.Transparent.empty();
   const TColor key = Parent->TransparentColorValue;
-  const int w = std::min({r.Width, source->Width, canvas.Width - r.Left});
-  const int h = std::min({r.Height, source->Height, canvas.Height - r.Top});
-  for (int y = 0; y < h; ++y) {
-    if (r.Top + y < 0) continue;
-    for (int x = 0; x < w; ++x) {
-      if (r.Left + x < 0) continue;
-      if (Transparent && source->IsTransparent(x, y)) continue;
-      TColor c = source->At(x, y);
+  const int w = std::min({r.Width, source.Width, canvas.Width - r.Left});
+  const int h = std::min({r.Height, source.Height, canvas.Height - r.Top});
+  const int x0 = std::max(0, -r.Left);
+  for (int y = std::max(0, -r.Top); y < h; ++y) {
+    const std::size_t from = std::size_t(y) * source.Width;
+    TColor* to = &canvas.Pixels[std::size_t(r.Top + y) * canvas.Width + r.Left];
+    if (!see_through && !exact_holes) {
+      // By rows: most pictures have no pixel that needs a second look.
+      std::copy(source.Pixels.begin() + std::ptrdiff_t(from + x0),
+                source.Pixels.begin() + std::ptrdiff_t(from + w), to + x0);
+      continue;
+    }
+    for (int x = x0; x < w; ++x) {
+      if (see_through && source.Transparent[from + x]) continue;
+      TColor c = source.Pixels[from + x];
       // A picture whose holes come from its mask has those holes alone: a shown pixel
       // that happens to be the form's key colour is drawn a shade off it.
       if (exact_holes && c == key) c ^= 1;
-      canvas.Pixels[std::size_t(r.Top + y) * canvas.Width + (r.Left + x)] = c;
+      to[x] = c;
     }
   }
 }
@@ -253,16 +295,25 @@ void TForm::Paint() {
   // more of the same frame and needs no repaint.
   const int w = std::max(width_, painted_width_), h = std::max(height_, painted_height_);
   if (w <= 0 || h <= 0) return;
-  TBitmap frame(w, h, Color);
+  // The bottom control paints first, onto nothing: one that covers the frame leaves
+  // no pixel of the form's colour to fill.
+  TBitmap frame;
+  frame.Width = w;
+  frame.Height = h;
   for (auto& c : controls_) {
     // A control aligned to the client area fills the whole frame.
     const TRect bounds = c->Align == alClient ? TRect{0, 0, w, h} : c->BoundsRect();
     try {
-      c->Paint(frame, bounds);
+      if (frame.Pixels.empty())
+        c->PaintFirst(frame, bounds, Color);
+      else
+        c->Paint(frame, bounds);
     } catch (const std::exception& e) {
       Application->ShowException(e);
     }
+    if (frame.Pixels.empty()) frame.Pixels.assign(std::size_t(w) * h, Color);
   }
+  if (frame.Pixels.empty()) frame.Pixels.assign(std::size_t(w) * h, Color);
   window_->Present(frame);
   painted_width_ = w;
   painted_height_ = h;

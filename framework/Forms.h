@@ -84,6 +84,12 @@ class TControl : public TComponent {
   virtual void ResetScale(TRect designed);
   // Draws the control into `canvas` at `bounds` (its place in a frame of the form).
   virtual void Paint(TBitmap& canvas, TRect bounds);
+  // Paints as the bottom control of a frame whose pixels are not made yet (`canvas`
+  // has its size and no pixels): they are filled with `fill`, then painted.
+  virtual void PaintFirst(TBitmap& canvas, TRect bounds, TColor fill) {
+    canvas.Pixels.assign(std::size_t(canvas.Width) * canvas.Height, fill);
+    Paint(canvas, bounds);
+  }
   virtual void Click();
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseEnter() {}
@@ -115,8 +121,11 @@ class TImage : public TControl {
   void ChangeScale(int m, int d) override;
   void ResetScale(TRect designed) override;
   void Paint(TBitmap& canvas, TRect bounds) override;
+  void PaintFirst(TBitmap& canvas, TRect bounds, TColor fill) override;
 
  private:
+  const TBitmap* Source(TBitmap& scaled, TGraphic*& graphic);
+  void Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canvas, TRect r) const;
   int scale_m_ = 1;
   int scale_d_ = 1;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vcl {
 namespace {
@@ -88,9 +90,29 @@ TBitmap Resample(const TBitmap& src, int width, int height) {
   return out;
 }
 
+namespace {
+
+// Whether any pixel is `key`, four at a time: most frames have none, and are looked at
+// whole.
+bool AnyPixelIs(const std::vector<TColor>& pixels, TColor key) {
+  using Four = std::uint32_t __attribute__((vector_size(16)));
+  const Four keys = Four{} + key;
+  Four hits{};
+  std::size_t i = 0;
+  for (; i + 4 <= pixels.size(); i += 4) {
+    Four four;
+    std::memcpy(&four, &pixels[i], sizeof four);
+    hits |= four == keys;
+  }
+  for (; i < pixels.size(); ++i)
+    if (pixels[i] == key) return true;
+  return (hits[0] | hits[1] | hits[2] | hits[3]) != 0;
+}
+
+}  // namespace
+
 std::optional<std::vector<TRect>> OpaqueRegion(const TBitmap& frame, TColor key) {
-  if (std::find(frame.Pixels.begin(), frame.Pixels.end(), key) == frame.Pixels.end())
-    return std::nullopt;
+  if (!AnyPixelIs(frame.Pixels, key)) return std::nullopt;
   std::vector<TRect> rects;
   std::vector<TRect> band;  // the runs of the rows merged so far, all of the same height
   auto flush = [&] { rects.insert(rects.end(), band.begin(), band.end()); };

@@ -88,7 +88,10 @@ void JpegProgress(j_common_ptr cinfo) {
 // Decodes with libjpeg into `out` (or reads only the header when out is null).
 // Returns an empty string on success, else libjpeg's message. Kept free of C++
 // objects with destructors so the longjmp out of libjpeg skips nothing.
-std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out) {
+// With `out` (its size set, no pixels yet), decodes into it, through `rows`, a row's
+// room kept outside the jump libjpeg makes on an error.
+std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out,
+                    std::vector<TColor>* rows = nullptr) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::memset(&err, 0, sizeof err);
@@ -116,8 +119,9 @@ std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out
   *width = static_cast<int>(cinfo.image_width);
   *height = static_cast<int>(cinfo.image_height);
   if (out) {
-    // Rows are decoded straight into the picture, four bytes a pixel laid out so that
-    // each reads as 0x??RRGGBB; the filler byte is cleared afterwards.
+    // Each row is decoded into a row of four bytes a pixel laid out so that each reads
+    // as 0x??RRGGBB, its filler byte cleared, and put at the picture's end: nothing is
+    // cleared first that a row would overwrite.
     cinfo.out_color_space =
         std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_start_decompress(&cinfo);
@@ -126,12 +130,15 @@ std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out
       jpeg_destroy_decompress(&cinfo);
       return err.message;
     }
+    out->Pixels.reserve(std::size_t(out->Width) * std::size_t(out->Height));
+    std::vector<TColor>& row = *rows;
+    row.resize(cinfo.output_width);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(
-          out->Pixels.data() + std::size_t(cinfo.output_scanline) * cinfo.output_width);
-      jpeg_read_scanlines(&cinfo, &row, 1);
+      JSAMPROW samples = reinterpret_cast<JSAMPROW>(row.data());
+      jpeg_read_scanlines(&cinfo, &samples, 1);
+      for (TColor& px : row) px &= 0xFFFFFF;
+      out->Pixels.insert(out->Pixels.end(), row.begin(), row.end());
     }
-    for (TColor& px : out->Pixels) px &= 0xFFFFFF;
     jpeg_finish_decompress(&cinfo);
   }
   jpeg_destroy_decompress(&cinfo);
@@ -216,9 +223,12 @@ TJPEGImage::TJPEGImage(const TEmbedded& data) : TGraphic(data, 0, 0) {
 }
 
 TBitmap TJPEGImage::Decode() {
-  TBitmap out(Width(), Height(), clBlack);
+  TBitmap out;
+  out.Width = Width();
+  out.Height = Height();
+  std::vector<TColor> rows;
   int w = 0, h = 0;
-  const std::string error = RunJpeg(data_, &w, &h, &out);
+  const std::string error = RunJpeg(data_, &w, &h, &out, &rows);
   if (!error.empty()) Fail(Name(), error);
   if (w != Width() || h != Height()) Fail(Name(), "size changed while decoding");
   return out;

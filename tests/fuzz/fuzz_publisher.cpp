@@ -22,6 +22,9 @@ std::vector<std::string> Literals(const std::string& source, const std::string& 
   std::vector<std::string> texts;
   for (std::size_t at = source.find(field); at != std::string::npos;
        at = source.find(field, at + 1)) {
+    // A field starts its line; the same letters inside a text are not one.
+    const std::size_t line = source.rfind('\n', at);
+    if (source.find_first_not_of(' ', line + 1) != at) continue;
     std::size_t i = at + field.size();
     Require(source[i] == '"');
     std::string text;

@@ -284,6 +284,44 @@ TEST_F(FrameworkTest, APictureDamagedBeyondItsHeaderIsReportedAtFirstPaintAndThe
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "reported once, not at every paint";
 }
 
+// The bottom picture is the frame, put in place by rows, where it covers the frame
+// from its top left; where it does not, the form's colour shows beside it.
+TEST_F(FrameworkTest, ThePictureIsTheFrameWhereItCoversItAndTheFormsColourElsewhere) {
+  const std::vector<unsigned char> bytes = Artwork();
+  TJPEGImage art({"art.jpg", bytes.data(), bytes.size()});
+  const TBitmap& picture = art.Bitmap();
+  const struct {
+    const char* name;
+    int width;
+    TRect bounds;
+  } cases[] = {
+      {"covered", 100, {0, 0, 100, 100}},
+      {"wider", 500, {0, 0, 500, 100}},  // the picture is 467 wide
+      {"inset", 100, {10, 10, 90, 90}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Describe(bytes);
+    TDamaged::Description.Form.Name = c.name;
+    TDamaged::Description.Form.ClientWidth = c.width;
+    std::get<TImageDescription<TDamaged>>(TDamaged::Description.Controls[0]).Bounds = c.bounds;
+    TDamaged* form = nullptr;
+    app->CreateForm<TDamaged>(form);
+    form->Show();
+    const TBitmap& f = fake->Find(c.name)->Frame();
+    ASSERT_EQ(f.Width, c.width);
+    long wrong = 0;
+    for (int y = 0; y < f.Height; ++y)
+      for (int x = 0; x < f.Width; ++x) {
+        const int px = x - c.bounds.Left, py = y - c.bounds.Top;
+        const bool shown = px >= 0 && py >= 0 && px < std::min(c.bounds.Width, picture.Width) &&
+                           py < std::min(c.bounds.Height, picture.Height);
+        wrong += f.At(x, y) != (shown ? picture.At(px, py) : clFuchsia);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // An accessibility bus address is taken only where it names a local socket: every other
 // transport libdbus knows would start a program, or send a file's bytes, or reach the
 // network.
