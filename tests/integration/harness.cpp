@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -329,6 +331,19 @@ std::vector<pid_t> Descendants(pid_t pid) {
   return out;
 }
 
+// Removes a test's folder from a destructor, which must not throw: a process of the
+// desktop killed a moment ago (a settings daemon the manager started) may still be
+// writing its last file into it, so the removal is tried again for a while.
+void RemoveTree(const fs::path& dir) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code e;
+    fs::remove_all(dir, e);
+    if (!e) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::fprintf(stderr, "harness: could not remove %s\n", dir.c_str());
+}
+
 }  // namespace
 
 XServer::~XServer() {
@@ -341,7 +356,7 @@ XServer::~XServer() {
     for (pid_t p : started) kill(p, SIGKILL);
   }
   Kill();
-  if (!scratch_.empty()) fs::remove_all(scratch_);
+  if (!scratch_.empty()) RemoveTree(scratch_);
 }
 
 void XServer::Kill() {
@@ -449,7 +464,7 @@ Medium::~Medium() {
     const auto at = line.find("pid=");
     if (at != std::string::npos) kill(std::stoi(line.substr(at + 4)), SIGKILL);
   }
-  fs::remove_all(dir_);
+  RemoveTree(dir_);
 }
 
 std::string Medium::path_env() const {
