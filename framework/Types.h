@@ -21,6 +21,11 @@ struct TRect {
   bool Contains(TPoint p) const {
     return p.X >= Left && p.X < Left + Width && p.Y >= Top && p.Y < Top + Height;
   }
+  // Whether the two share a pixel.
+  bool Overlaps(const TRect& o) const {
+    return Left < o.Left + o.Width && o.Left < Left + Width && Top < o.Top + o.Height &&
+           o.Top < Top + Height;
+  }
   bool operator==(const TRect&) const = default;
 };
 

@@ -65,14 +65,8 @@ std::optional<std::pair<int, int>> Size(const std::string& s) {
   return std::pair{*w, *h};
 }
 
-bool Overlap(const vcl::TRect& a, const vcl::TRect& b) {
-  return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
-         b.Top < a.Top + a.Height;
-}
-
 std::string Describe(const vcl::TRect& r) {
-  return std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Width) +
-         " x " + std::to_string(r.Height);
+  return std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + Times(r.Width, r.Height);
 }
 
 struct Entry {
@@ -433,16 +427,14 @@ std::optional<Layout> Reader::Read(const std::string& text) {
     std::string misfits;
     for (const auto& sc : screens)
       if (layout.width > sc[0] || layout.height > sc[1])
-        misfits +=
-            (misfits.empty() ? "" : ", ") + std::to_string(sc[0]) + " x " + std::to_string(sc[1]);
+        misfits += (misfits.empty() ? "" : ", ") + Times(sc[0], sc[1]);
     report_.Warn(size.line ? file_ + ":" + std::to_string(size.line) : file_,
-                 "the window is " + std::to_string(layout.width) + " x " +
-                     std::to_string(layout.height) + ": it does not fit whole on " +
+                 "the window is " + Times(layout.width, layout.height) +
+                     ": it does not fit whole on " +
                      (misfits.empty() ? "" : "screens of " + misfits + ", nor on ") +
                      "a 1920 x 1080 screen at 150 %; there it stands partly off the screen, "
                      "its band too. A window of at most " +
-                     std::to_string(kFitsWidth) + " x " + std::to_string(kFitsHeight) +
-                     " fits them all");
+                     Times(kFitsWidth, kFitsHeight) + " fits them all");
   }
   if (window_->keys.count("band")) {
     const Entry& band = window_->keys["band"];
@@ -488,8 +480,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
         if (h.place.Left + h.place.Width > window.Width ||
             h.place.Top + h.place.Height > window.Height) {
           Refuse(p.line, "place " + Describe(h.place) + " reaches outside the window (" +
-                             std::to_string(layout.width) + " x " + std::to_string(layout.height) +
-                             ")");
+                             Times(layout.width, layout.height) + ")");
           ok = false;
         } else if (h.place.Top < layout.band) {
           Refuse(p.line, "place " + Describe(h.place) + " reaches into the drag band (the top " +
@@ -499,7 +490,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
           ok = false;
         } else {
           for (const HotSpot& other : layout.hot_spots)
-            if (Overlap(h.place, other.place)) {
+            if (h.place.Overlaps(other.place)) {
               Refuse(p.line, "place " + Describe(h.place) + " overlaps [button " + other.id +
                                  "] (" + Describe(other.place) + ", line " +
                                  std::to_string(other.line) + "); buttons may not overlap");
@@ -647,7 +638,7 @@ std::vector<WrittenSection> ReadSections(const std::string& text) {
 
 std::optional<std::string> PictureSizeProblem(const std::string& what, int w, int h) {
   if (std::int64_t(w) * h <= vcl::kMaxPicturePixels) return std::nullopt;
-  return "the " + what + " is " + std::to_string(w) + " x " + std::to_string(h) +
+  return "the " + what + " is " + Times(w, h) +
          "; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller";
 }
 

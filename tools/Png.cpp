@@ -98,10 +98,6 @@ std::string ChunkBeyondTheEnd(const std::vector<unsigned char>& b) {
   return "";
 }
 
-std::string Times(long long w, long long h) {
-  return std::to_string(w) + " x " + std::to_string(h);
-}
-
 }  // namespace
 
 std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned char>& bytes,

@@ -40,6 +40,9 @@ class Report {
   std::vector<std::string> warnings_;
 };
 
+// A size as the checks write it: "640 x 400".
+std::string Times(long long width, long long height);
+
 // The longest address the launcher carries (see Url.cpp).
 inline constexpr std::size_t kMaxUrl = 900;
 

@@ -127,14 +127,10 @@ struct Frame {
   int width, height, picture_width, picture_height;
 };
 
-std::string Times(int w, int h) {
-  return std::to_string(w) + " x " + std::to_string(h);
-}
-
 bool TooSmall(const std::string& file, int w, int h, const Frame& f) {
   if (w >= f.width && h >= f.height) return false;
-  Refuse(file, "the artwork is " + Times(w, h) + ", smaller than the window (" +
-                   Times(f.width, f.height) +
+  Refuse(file, "the artwork is " + publisher::Times(w, h) + ", smaller than the window (" +
+                   publisher::Times(f.width, f.height) +
                    "): the rest would be see-through holes; make it at least that size");
   return true;
 }
@@ -145,15 +141,16 @@ bool TooSmall(const std::string& file, int w, int h, const Frame& f) {
 void SayLarger(const std::string& file, int w, int h, const Frame& f, int carried_w, int carried_h,
                const char* how) {
   if (w == f.picture_width && h == f.picture_height && (w != f.width || h != f.height)) {
-    report.Note(file, "the artwork is " + Times(w, h) + ", the picture the window (" +
-                          Times(f.width, f.height) + ") is designed for: it shows its top-left " +
-                          Times(f.width, f.height));
+    report.Note(file, "the artwork is " + publisher::Times(w, h) + ", the picture the window (" +
+                          publisher::Times(f.width, f.height) +
+                          ") is designed for: it shows its top-left " +
+                          publisher::Times(f.width, f.height));
     return;
   }
-  Warn(file, "the artwork is " + Times(w, h) + ", larger than the window (" +
-                 Times(f.width, f.height) + "): the window shows its top-left " +
-                 Times(f.width, f.height) + ", and the medium carries its top-left " +
-                 Times(carried_w, carried_h) + ", " + how +
+  Warn(file, "the artwork is " + publisher::Times(w, h) + ", larger than the window (" +
+                 publisher::Times(f.width, f.height) + "): the window shows its top-left " +
+                 publisher::Times(f.width, f.height) + ", and the medium carries its top-left " +
+                 publisher::Times(carried_w, carried_h) + ", " + how +
                  "; the shape preview shows what the window will show");
 }
 
@@ -438,18 +435,14 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
       spots.push_back({left, r.Top + r.Height + 2 + k * kLine});
       spots.push_back({left, r.Top - kLine - 2 - k * kLine});
     }
-    const auto meets = [](const vcl::TRect& a, const vcl::TRect& b) {
-      return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
-             b.Top < a.Top + a.Height;
-    };
     vcl::TPoint at{left, r.Top + 3};
     for (const vcl::TPoint& p : spots) {
       const vcl::TRect box{p.X, p.Y, width, kLine};
       if (p.X < 0 || p.Y < 0 || p.X + width > s.width || p.Y + kLine > s.height ||
           std::any_of(placed.begin(), placed.end(),
-                      [&](const vcl::TRect& o) { return meets(box, o); }) ||
+                      [&](const vcl::TRect& o) { return box.Overlaps(o); }) ||
           std::any_of(layout.hot_spots.begin(), layout.hot_spots.end(),
-                      [&](const publisher::HotSpot& o) { return meets(box, o.place); }))
+                      [&](const publisher::HotSpot& o) { return box.Overlaps(o.place); }))
         continue;
       at = p;
       break;
@@ -602,15 +595,16 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
   const int w = 2 * f.width, h = 2 * f.height;
   const auto wrong_size = [&](int width, int height) {
     if (width == w && height == h) return false;
-    Refuse(file, "the 2x artwork is " + Times(width, height) + "; it must be exactly " +
-                     Times(w, h) + ", twice the window (" + Times(f.width, f.height) + ")");
+    Refuse(file, "the 2x artwork is " + publisher::Times(width, height) + "; it must be exactly " +
+                     publisher::Times(w, h) + ", twice the window (" +
+                     publisher::Times(f.width, f.height) + ")");
     return true;
   };
   if (std::int64_t(w) * h > vcl::kMaxPicturePixels) {
-    Refuse(file, "a 2x artwork of " + Times(w, h) +
+    Refuse(file, "a 2x artwork of " + publisher::Times(w, h) +
                      " has more pixels than the launcher reads (16 M, 4096 x 4096), so a "
                      "window of " +
-                     Times(f.width, f.height) +
+                     publisher::Times(f.width, f.height) +
                      " cannot have one: leave ARTWORK2X out (dense screens then show the "
                      "artwork scaled), or make the window at most 2048 pixels a side");
     return;
