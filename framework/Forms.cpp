@@ -117,8 +117,7 @@ void TImage::PaintFirst(TBitmap& canvas, TRect r, TColor fill) {
   // are, with nothing cleared first that they would overwrite.
   if (source && r.Left == 0 && r.Top == 0 && r.Width >= canvas.Width && r.Height >= canvas.Height &&
       source->Width >= canvas.Width && source->Height >= canvas.Height &&
-      !(Transparent && !source->Transparent.empty()) &&
-      !(graphic->HasMask() && Parent->TransparentColor)) {
+      DrawnAsItStands(*source, *graphic)) {
     canvas.Pixels.reserve(std::size_t(canvas.Width) * canvas.Height);
     for (int y = 0; y < canvas.Height; ++y) {
       const auto row = source->Pixels.begin() + std::ptrdiff_t(y) * source->Width;
@@ -130,6 +129,13 @@ void TImage::PaintFirst(TBitmap& canvas, TRect r, TColor fill) {
   if (source) Draw(*source, *graphic, canvas, r);
 }
 
+// Whether every pixel of `source` is drawn as it is: none is left out to see through,
+// and none is shaded off the key because the picture's holes come from a mask.
+bool TImage::DrawnAsItStands(const TBitmap& source, const TGraphic& graphic) const {
+  return !(Transparent && !source.Transparent.empty()) &&
+         !(graphic.HasMask() && Parent->TransparentColor);
+}
+
 void TImage::Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canvas, TRect r) const {
   const bool exact_holes = graphic.HasMask() && Parent->TransparentColor;
   const bool see_through = Transparent && !source.Transparent.empty();
@@ -137,10 +143,11 @@ void TImage::Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canva
   const int w = std::min({r.Width, source.Width, canvas.Width - r.Left});
   const int h = std::min({r.Height, source.Height, canvas.Height - r.Top});
   const int x0 = std::max(0, -r.Left);
+  const bool as_it_stands = DrawnAsItStands(source, graphic);
   for (int y = std::max(0, -r.Top); y < h; ++y) {
     const std::size_t from = std::size_t(y) * source.Width;
     TColor* to = &canvas.Pixels[std::size_t(r.Top + y) * canvas.Width + r.Left];
-    if (!see_through && !exact_holes) {
+    if (as_it_stands) {
       // By rows: most pictures have no pixel that needs a second look.
       std::copy(source.Pixels.begin() + std::ptrdiff_t(from + x0),
                 source.Pixels.begin() + std::ptrdiff_t(from + w), to + x0);

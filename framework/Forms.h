@@ -125,6 +125,7 @@ class TImage : public TControl {
 
  private:
   const TBitmap* Source(TBitmap& scaled, TGraphic*& graphic);
+  bool DrawnAsItStands(const TBitmap& source, const TGraphic& graphic) const;
   void Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canvas, TRect r) const;
   int scale_m_ = 1;
   int scale_d_ = 1;
