@@ -55,8 +55,8 @@ refuse() {
 root=$out/root
 mkdir -p "$out"
 # Whatever an earlier build left goes first: a build that stops leaves no medium that
-# looks finished.
-rm -rf "$root" "$out/medium.iso"
+# looks finished. A preview builds no medium, and leaves an earlier one as it is.
+[ -n "${PREVIEW:-}" ] || rm -rf "$root" "$out/medium.iso"
 installer=""
 layout=""
 content=""

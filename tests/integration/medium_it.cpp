@@ -741,7 +741,8 @@ TEST(MediumBuildIT, ThePublishersKitBuildsAsItStandsAndItsInstallButtonLeaves) {
   fs::remove_all(built);
 }
 
-// make preview checks a layout and draws its previews, building nothing else; a name
+// make preview checks a layout and draws its previews, building nothing else and
+// leaving an earlier medium as it is; a name
 // that ImageMagick would read as a file to take its text from is written as it is.
 TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
   Medium m(false);
@@ -753,6 +754,10 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
   }
   layout.replace(layout.find("name = Read me"), 14, "name = @/etc/hostname 100% \\n");
   std::ofstream(d / "a $dollar.ini") << layout;
+  // An earlier medium in the same folder: a preview builds none, and leaves it be.
+  fs::create_directories(d / "out" / "root");
+  std::ofstream(d / "out" / "root" / "SETUP.EXE") << "an earlier build's";
+  std::ofstream(d / "out" / "medium.iso") << "an earlier build's image";
   const auto [code, text] = Shell(
       "cd " + Quote(kTop) + " && make preview BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
       " OUT=" + Quote(d / "out") + " LAYOUT='" + (d / "a $dollar.ini").string() +
@@ -761,8 +766,9 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
   EXPECT_NE(text.find("preview done; nothing else was built"), std::string::npos) << text;
   for (const char* f : {"layout-preview.png", "artwork-shape.png"})
     EXPECT_TRUE(fs::exists(d / "out" / f)) << f;
-  EXPECT_FALSE(fs::exists(d / "out" / "root"));
-  EXPECT_FALSE(fs::exists(d / "out" / "medium.iso"));
+  EXPECT_TRUE(fs::exists(d / "out" / "root" / "SETUP.EXE"));
+  EXPECT_TRUE(fs::exists(d / "out" / "medium.iso"));
+  EXPECT_EQ(fs::file_size(d / "out" / "medium.iso"), 24u) << "a preview builds no image";
   // A refusal stops it, with the file and the line.
   std::ofstream(d / "a $dollar.ini") << layout << "[button a]\nplace = 0, 0, 5 x 5\n";
   const auto [bad, said] = Shell(
