@@ -65,6 +65,101 @@ std::optional<std::pair<int, int>> Size(const std::string& s) {
   return std::pair{*w, *h};
 }
 
+// How many UTF-16 units Windows counts for a text: two for a character beyond U+FFFF.
+std::size_t Utf16Length(const std::string& utf8) {
+  std::size_t n = 0;
+  for (const char32_t c : vcl::DecodeUtf8(utf8)) n += c > 0xFFFF ? 2 : 1;
+  return n;
+}
+
+std::string CodePoint(char32_t c) {
+  char hex[12];
+  std::snprintf(hex, sizeof hex, "U+%04X", unsigned(c));
+  return hex;
+}
+
+// What keeps a path from naming the same file on Windows and on Linux, or from being
+// carried on the disc by that name; std::nullopt when nothing does. Letters of every
+// script are taken: the launchers hand names on as Unicode on both systems.
+std::optional<std::string> NameProblem(const std::string& path) {
+  for (const char32_t c : vcl::DecodeUtf8(path)) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+      return "holds a control character; a file's name is text";
+    if (c < 0x80 && std::string(":*?\"<>|").find(char(c)) != std::string::npos)
+      return "holds a character Windows does not allow in a name (: * ? \" < > |)";
+    if (c == 0xFEFF || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+        (c >= 0x2066 && c <= 0x2069) || (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE ||
+        c == 0xFFFF || c == 0xFFFD)
+      return "holds " + CodePoint(c) +
+             ", an invisible or replacement mark that shows the name other than it is";
+    if (c > 0xFFFF)
+      return "holds " + CodePoint(c) +
+             ", a character beyond those the disc's names for Windows (Joliet) can hold "
+             "(emoji and some rare letters); name the file without it";
+  }
+  return std::nullopt;
+}
+
+// A name of a part of a path that Windows cannot hold as a file's name: one ending in
+// a dot or a space (Windows drops them), or a device's name (CON, NUL, COM1, ...).
+std::optional<std::string> PartProblem(const std::string& part) {
+  if (part == ".") return std::nullopt;
+  if (part.back() == '.' || part.back() == ' ')
+    return "has a name ending in a dot or a space ('" + part +
+           "'), which Windows drops, so it would look for another file";
+  std::string stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  static const std::set<std::string> devices = {
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  if (devices.count(stem))
+    return "has a name Windows keeps for a device ('" + part + "'); rename it";
+  return std::nullopt;
+}
+
+// A batch file: Windows starts it through cmd.exe, which reads its command line again.
+bool IsBatch(const std::string& path) {
+  const std::string l = Lower(path);
+  const auto ends = [&](const char* e) {
+    return l.size() >= 4 && l.compare(l.size() - 4, 4, e) == 0;
+  };
+  return ends(".bat") || ends(".cmd");
+}
+
+// What cmd.exe would read otherwise in a batch file's name or its arguments than Linux
+// passes them: it expands %...% (inside quotes too) and !...!, drops ^, runs what
+// follows & or | as a command of its own, redirects at < and >, and splits a word at
+// = , ; and at brackets where no quotes hold it. None of these can be escaped so that
+// every batch file receives the very words (%1 and %~1 read them differently), so they
+// are refused; std::nullopt when there are none.
+std::optional<std::string> BatchProblem(const std::string& text, bool arguments) {
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (std::string("%!^&|<>").find(c) != std::string::npos)
+      return std::string("holds '") + c +
+             "', which cmd.exe reads as a command of its own when it starts a batch file "
+             "(% ! ^ & | < > are not passed on as written); leave it out, or start a "
+             "program that is not a .bat or .cmd";
+    if (arguments && !quoted && std::string("=,;()").find(c) != std::string::npos)
+      return std::string("holds '") + c +
+             "' outside quotes, where cmd.exe splits a batch file's arguments; quote the "
+             "word, as \"/dir=C:\\X\"";
+  }
+  return std::nullopt;
+}
+
+// The longest command line Windows gives a program, in UTF-16 units with its ending
+// zero, and the longest cmd.exe reads for a batch file. The launcher names its program
+// relative to the medium's folder, which Windows makes whole, so room is kept for a
+// folder of up to 260 characters (MAX_PATH).
+inline constexpr std::size_t kFolderRoom = 260;
+// The longest name the disc carries for Windows (Joliet), in UTF-16 units.
+inline constexpr std::size_t kMaxDiscName = 64;
+inline constexpr std::size_t kMaxCommandLine = 32767 - 1 - kFolderRoom;
+inline constexpr std::size_t kMaxBatchLine = 8191 - 1 - kFolderRoom - 2;
+
 std::string Describe(const vcl::TRect& r) {
   return std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + Times(r.Width, r.Height);
 }
@@ -226,15 +321,7 @@ std::optional<std::string> Reader::ContentPath(const std::string& path, bool run
   };
   if (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
     return refuse("is an absolute path; name it relative to the medium's root (CONTENT)");
-  for (char c : path) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F)
-      return refuse(
-          "holds a character other than plain ASCII; name the files the buttons start in "
-          "ASCII (Windows' shell reads these names in the system's code page)");
-    if (std::string(":*?\"<>|").find(c) != std::string::npos)
-      return refuse("holds a character Windows does not allow in a name (: * ? \" < > |)");
-  }
+  if (const auto why = NameProblem(path)) return refuse(*why);
   std::string launcher = path, posix = path;
   std::replace(launcher.begin(), launcher.end(), '/', '\\');
   std::replace(posix.begin(), posix.end(), '\\', '/');
@@ -244,6 +331,12 @@ std::optional<std::string> Reader::ContentPath(const std::string& path, bool run
   for (std::string part; std::getline(parts, part, '/');) {
     if (part == "..") return refuse("leaves the medium's root (..); name a file inside CONTENT");
     if (part.empty()) return refuse("has an empty name between two separators");
+    if (const auto why = PartProblem(part)) return refuse(*why);
+    if (Utf16Length(part) > kMaxDiscName)
+      return refuse("has a name longer than " + std::to_string(kMaxDiscName) + " characters ('" +
+                    part +
+                    "'): the disc's names for Windows (Joliet) hold no more, so Windows would "
+                    "find another; shorten it");
   }
   if (content_.empty())
     return refuse("names a file of the medium, but no CONTENT folder was given (CONTENT=dir)");
@@ -339,27 +432,32 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
   }
   if ((verb == "run" || verb == "open") && !rest.empty()) {
     a.kind = verb == "run" ? Action::kRun : Action::kOpen;
-    const std::string scheme = Lower(rest.substr(0, 8));
-    if (scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0 ||
-        rest.find("://") != std::string::npos) {
-      if (a.kind == Action::kRun) {
-        Refuse(e.line, "run starts a program on the medium; to show an address, open it");
-        return std::nullopt;
-      }
-      a.address = true;
-      a.target = CheckUrl(rest, report_, file_ + ":" + std::to_string(e.line));
-      if (a.target.empty()) return std::nullopt;
-      return a;
-    }
+    // An address is a whole target with a scheme; an argument may hold one.
+    const auto address = [](const std::string& t) {
+      const std::string scheme = Lower(t.substr(0, 8));
+      return scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0 ||
+             (t.find("://") != std::string::npos && t.find_first_of(" \\") > t.find("://"));
+    };
     if (a.kind == Action::kOpen) {
+      if (address(rest)) {
+        a.address = true;
+        a.target = CheckUrl(rest, report_, file_ + ":" + std::to_string(e.line));
+        if (a.target.empty()) return std::nullopt;
+        return a;
+      }
       const auto path = ContentPath(rest, false, e.line);
       if (!path) return std::nullopt;
+      if (IsBatch(*path))
+        if (const auto why = BatchProblem(*path, false)) {
+          Refuse(e.line, "'" + rest + "' " + *why);
+          return std::nullopt;
+        }
       a.target = *path;
       return a;
     }
     // run PROGRAM ARGUMENTS: the program is the first word (quoted when its name has
-    // spaces), unless the whole text names a file, as a name with spaces was written
-    // before programs took arguments.
+    // spaces), unless the whole text names a file: a name with spaces written as it
+    // stands is that file, never a shorter one that happens to exist beside it.
     std::string why;
     const auto words = CommandWords(rest, why);
     if (!words) {
@@ -379,7 +477,11 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     } else {
       end = std::min(rest.find(' '), rest.size());
       program = rest.substr(0, end);
-      if (end < rest.size() && !Exists(program) && Exists(rest)) program = rest, end = rest.size();
+      if (end < rest.size() && Exists(rest)) program = rest, end = rest.size();
+    }
+    if (address(program)) {
+      Refuse(e.line, "run starts a program on the medium; to show an address, open it");
+      return std::nullopt;
     }
     // What follows the program, as written: Windows' shell hands it on as it stands,
     // and Linux splits it into the same words.
@@ -390,6 +492,25 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     }
     const auto path = ContentPath(program, true, e.line);
     if (!path) return std::nullopt;
+    const bool batch = IsBatch(*path);
+    if (batch)
+      for (const bool arguments : {false, true})
+        if (const auto problem = BatchProblem(arguments ? parameters : program, arguments)) {
+          Refuse(e.line, "'" + rest + "' " + *problem);
+          return std::nullopt;
+        }
+    // The command line Windows makes: the program quoted, a space, the arguments.
+    const std::size_t line =
+        Utf16Length(*path) + 2 + (parameters.empty() ? 0 : 1 + Utf16Length(parameters));
+    const std::size_t most = batch ? kMaxBatchLine : kMaxCommandLine;
+    if (line > most) {
+      Refuse(e.line, "the command line is " + std::to_string(line) +
+                         " characters long (the program quoted, a space and its arguments); " +
+                         (batch ? "cmd.exe reads a batch file's" : "Windows gives a program a") +
+                         " command line of at most " + std::to_string(most) +
+                         " here, keeping room for the folder the medium stands in");
+      return std::nullopt;
+    }
     a.target = *path;
     a.parameters = parameters;
     return a;

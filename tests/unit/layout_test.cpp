@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A content folder: Setup/setup.exe, Setup/install.sh, Setup/setup qrb.exe,
-// Docs/readme.pdf, a folder Empty/, a symbolic link to a file and one to a folder.
+// A content folder: Setup/setup.exe, Setup/install.sh, Setup/setup qrb.exe, Setup/my
+// beside Setup/my setup.exe, two batch files, Docs/readme.pdf, names in French and
+// Japanese, a folder Empty/, a symbolic link to a file and one to a folder.
 class LayoutRules : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -24,7 +25,9 @@ class LayoutRules : public ::testing::Test {
     fs::create_directories(content_ / "Docs");
     fs::create_directories(content_ / "Empty");
     for (const char* f :
-         {"Setup/setup.exe", "Setup/install.sh", "Docs/readme.pdf", "Setup/setup qrb.exe"})
+         {"Setup/setup.exe", "Setup/install.sh", "Docs/readme.pdf", "Setup/setup qrb.exe",
+          "Setup/my", "Setup/my setup.exe", "Setup/setup.cmd", "Setup/100%.cmd",
+          "Docs/r\xC3\xA9sum\xC3\xA9.pdf", "Setup/\xE3\x82\xA4\xE3\x83\xB3.exe"})
       std::ofstream(content_ / f) << "x";
     fs::create_symlink("/etc/hostname", content_ / "Docs" / "link.txt");
     fs::create_symlink("/etc", content_ / "Outside");
@@ -156,8 +159,40 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
        "holds a character Windows does not allow in a name"},
       {kWindow + Button("a", "40, 330, 160 x 44", "run C:\\setup.exe"), "is an absolute path"},
       {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\link.txt"), "is a symbolic link"},
-      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\r\xC3\xA9sum\xC3\xA9.pdf"),
-       "holds a character other than plain ASCII"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\what?.pdf"),
+       "holds a character Windows does not allow in a name"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\*.pdf"),
+       "holds a character Windows does not allow in a name"},
+      {kWindow + Button("a", "40, 330, 160 x 44",
+                        "open Docs\\\xE2\x80\xAE"
+                        "fdp.exe"),
+       "holds U+202E, an invisible or replacement mark"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\\xF0\x9F\x98\x80.pdf"),
+       "holds U+1F600, a character beyond those the disc's names for Windows (Joliet)"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\readme.pdf."),
+       "has a name ending in a dot or a space ('readme.pdf.')"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\con.txt"),
+       "has a name Windows keeps for a device ('con.txt')"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\" + std::string(65, 'n')),
+       "has a name longer than 64 characters"},
+      // cmd.exe reads a batch file's name and arguments again.
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd a & echo pwned"),
+       "holds '&', which cmd.exe reads as a command of its own"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd \"%PATH%\""), "holds '%'"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd a^b"), "holds '^'"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd <in"), "holds '<'"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd !x!"), "holds '!'"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd /dir=C:\\X"),
+       "holds '=' outside quotes, where cmd.exe splits a batch file's arguments"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd a,b"), "holds ','"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open Setup\\100%.cmd"), "holds '%'"},
+      // Longer than Windows carries: cut short there, or not started at all.
+      {kWindow +
+           Button("a", "40, 330, 160 x 44", "run Setup\\setup.exe " + std::string(32489, 'a')),
+       "the command line is 32507 characters long (the program quoted, a space and its "
+       "arguments); Windows gives a program a command line of at most 32506"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\setup.cmd " + std::string(7911, 'a')),
+       "cmd.exe reads a batch file's command line of at most 7928"},
       {kWindow + Button("a", "40, 330, 160 x 44", "open Docs\\readme.pdf"),
        "no CONTENT folder was given", false},
       {kWindow + Button("a", "40, 330, 160 x 44", "run https://example.org/"),
@@ -223,7 +258,8 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
 }
 
 // A program's name with spaces is read as before when it is the whole text; with
-// arguments it is quoted.
+// arguments it is quoted. Names and arguments may be in any script, and as long as
+// Windows carries them.
 TEST_F(LayoutRules, RunsAProgramWithArgumentsAsWindowsCommandLinesQuoteThem) {
   const struct {
     std::string action, target, parameters;
@@ -233,6 +269,24 @@ TEST_F(LayoutRules, RunsAProgramWithArgumentsAsWindowsCommandLinesQuoteThem) {
       {"run Setup/setup.exe   /lang=de  \"\" x", "Setup\\setup.exe", "/lang=de  \"\" x"},
       {"run Setup\\setup.exe /dir=\"C:\\Program Files\\X\"", "Setup\\setup.exe",
        "/dir=\"C:\\Program Files\\X\""},
+      // The whole name, never the shorter Setup\my that stands beside it.
+      {"run Setup\\my setup.exe", "Setup\\my setup.exe", ""},
+      {"run Setup\\my setup.exe /x", "Setup\\my", "setup.exe /x"},
+      // An argument may hold an address.
+      {"run Setup\\setup.exe --help-url=https://example.org/help", "Setup\\setup.exe",
+       "--help-url=https://example.org/help"},
+      // Names and arguments in any script.
+      {"run Setup\\\xE3\x82\xA4\xE3\x83\xB3.exe \"/dir=C:\\\xE6\x97\xA5\xE6\x9C\xAC\" /x",
+       "Setup\\\xE3\x82\xA4\xE3\x83\xB3.exe", "\"/dir=C:\\\xE6\x97\xA5\xE6\x9C\xAC\" /x"},
+      {"open Docs\\r\xC3\xA9sum\xC3\xA9.pdf", "Docs\\r\xC3\xA9sum\xC3\xA9.pdf", ""},
+      // A batch file's words quoted where cmd.exe would split them, brackets too.
+      {"run Setup\\setup.cmd \"/dir=C:\\Program Files (x86)\\X\" /q", "Setup\\setup.cmd",
+       "\"/dir=C:\\Program Files (x86)\\X\" /q"},
+      // The longest command lines Windows carries.
+      {"run Setup\\setup.exe " + std::string(32488, 'a'), "Setup\\setup.exe",
+       std::string(32488, 'a')},
+      {"run Setup\\setup.cmd " + std::string(7910, 'a'), "Setup\\setup.cmd",
+       std::string(7910, 'a')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -271,6 +325,18 @@ TEST_F(LayoutRules, TakesButtonsRightAtTheLimits) {
       r);
   ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
   EXPECT_EQ(layout->hot_spots.size(), 4u);
+  // A band as tall as the window, and names of the longest length, in ASCII and in
+  // letters of two bytes each.
+  Report r2;
+  EXPECT_TRUE(Read("[window]\nsize = 640 x 400\nband = 400\n", r2))
+      << ::testing::PrintToString(r2.RefusalTexts());
+  std::string cyrillic;
+  for (int i = 0; i < 100; ++i) cyrillic += "\xD0\x96";
+  for (const std::string& name : {std::string(100, 'n'), cyrillic}) {
+    Report r3;
+    EXPECT_TRUE(Read(kWindow + Button("a", "40, 330, 160 x 44", "exit", name), r3))
+        << ::testing::PrintToString(r3.RefusalTexts());
+  }
 }
 
 // What no browser can reach, and what would be carried to every user of the medium,
@@ -301,6 +367,8 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
       {"http://[2001:db8:::1]/", "is not an IPv6 address"},
       {"http://[1:2:3:4:5:6:7:8:9]/", "is not an IPv6 address"},
       {"http://[12345::1]/", "is not an IPv6 address"},
+      {"http://[1::2:3:4:5:6:7:8]/", "is not an IPv6 address"},
+      {"http://192.0.2.256/", "ends in a number"},
       {"http://[::1.2.3.256]/", "is not an IPv6 address"},
       // Full-width letters and an ideographic full stop are what browsers map first.
       {"http://\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45\u3002org/",
