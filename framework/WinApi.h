@@ -25,7 +25,8 @@ bool ReleaseCapture();
 // system command SC_MOVE (with HTCAPTION in its low bits) runs the interactive move; it
 // is the only message understood, and any other throws std::invalid_argument.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-// Asks the shell to act on a file or address; null pointers are absent values.
+// Asks the shell to act on a file or address, each text UTF-8 (handed to the system as
+// Unicode); null pointers are absent values.
 // Returns a value greater than 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                         const char* directory, int show_command);

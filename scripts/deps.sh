@@ -19,7 +19,8 @@
 #            Xfce, MATE and Cinnamon among them, and a compositor), valgrind, qemu-user
 #            (the ARM launcher is run under it), the accessibility bus and registry with
 #            the Python client screen readers use and Orca (what a screen reader finds
-#            is read, and Orca is driven without speech)
+#            is read, and Orca is driven without speech), and every locale (Wine takes
+#            its code page from it: 1252 and 932 are tried)
 # Needs root (or sudo) only when something has to be installed; says so before it
 # changes anything.
 set -eu
@@ -43,7 +44,7 @@ for group in "$@"; do
              x11-xserver-utils imagemagick openbox feh bc valgrind xserver-xorg-core
              xserver-xorg-video-dummy i3-wm mutter kwin-x11 dbus xfwm4 marco
              mate-settings-daemon-common muffin cinnamon-settings-daemon picom xwayland sway
-             libwayland-dev qemu-user at-spi2-core python3-pyatspi orca" ;;
+             libwayland-dev qemu-user at-spi2-core python3-pyatspi orca locales-all" ;;
     *) echo "deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

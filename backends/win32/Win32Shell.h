@@ -1,4 +1,5 @@
-// The shell's "open" on Windows: ShellExecuteA, given the request's values as they are.
+// The shell's "open" on Windows: ShellExecuteW, given the request's values as they are,
+// each as Unicode.
 #pragma once
 
 // The seam first, as in the window system's file: <windows.h> defines macros over
@@ -8,6 +9,9 @@
 #include <windows.h>
 #undef CreateWindow
 
+#include <optional>
+#include <string>
+
 namespace win32 {
 
 class Win32Shell : public seam::Shell {
@@ -15,7 +19,9 @@ class Win32Shell : public seam::Shell {
   int Open(const seam::ShellRequest& request) override;
 
  private:
-  HINSTANCE(WINAPI* shell_execute_)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = nullptr;
+  using ShellExecuteWFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static std::optional<std::wstring> Wide(const std::optional<std::string>& utf8);
+  ShellExecuteWFn shell_execute_ = nullptr;
 };
 
 }  // namespace win32

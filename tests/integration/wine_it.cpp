@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Pictures.h"
+#include "PosixShell.h"
 #include "harness.h"
 #include "res.h"
 
@@ -661,4 +662,85 @@ TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
       << "the click between letters did not fall through";
   ClickAt(x, g.x + letter.X, g.y + letter.Y);
   EXPECT_TRUE(WaitFor([&] { return FindTitled("Setup", 494, 272) == 0; }, 5s)) << "still shown";
+}
+
+// A run button's arguments reach a Windows program as the words the Linux launcher
+// passes, in every script, whatever the system's code page: a program that reads its
+// command line as Unicode gets them exactly, one of the code page what the code page
+// holds (with Wine's best fit: é becomes e in code page 932). A batch file gets them
+// through cmd.exe as the same words, as far as the layout rules let them through.
+TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
+  const fs::path b = std::getenv("WINDOWS_BUILD");
+  fs::copy_file(b / "args_probe.exe", m.dir() / "Setup" / "args_probe.exe");
+  fs::copy_file(b / "shell_probe.exe", m.dir() / "shell_probe.exe");
+  // The batch file writes its first four words as %~1 to %~4 read them.
+  std::ofstream(m.dir() / "Setup" / "my probe.cmd")
+      << "@echo off\r\necho [%~1] [%~2] [%~3] [%~4]>> \"%~dp0batch.log\"\r\n";
+  const std::string long_word(32400, 'a');
+  const struct {
+    std::string parameters, in1252, in932;
+  } rows[] = {
+      {"/lang=de \"/dir=C:\\Program Files\\X\" /q", "", ""},
+      {"\"/dir=C:\\Programme\\Caf\u00e9\" /x", "", "[/dir=C:\\Programme\\Cafe] [/x]"},
+      {"/name=\u0416\u0451\u043b\u0442\u044b\u0439 \"\u041f\u0430\u043f\u043a\u0430 1\"",
+       "[/name=??????] [????? 1]", ""},
+      {"\"/dir=C:\\\u65e5\u672c\u8a9e\" /x", "[/dir=C:\\???] [/x]", ""},
+      {"--help-url=https://example.org/help?a=1&b=2", "", ""},
+      {long_word + " end", "", ""},
+  };
+  const auto bracketed = [](const std::vector<std::string>& words, std::size_t at_least) {
+    std::string out;
+    for (std::size_t i = 0; i < std::max(words.size(), at_least); ++i)
+      out += (i ? " [" : "[") + (i < words.size() ? words[i] : "") + "]";
+    return out;
+  };
+  const auto line_after = [](const std::string& text, const std::string& head) {
+    const std::size_t at = text.find(head);
+    if (at == std::string::npos) return std::string("(none)");
+    const std::size_t from = at + head.size(), end = text.find('\n', from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  };
+  const auto base_env = env;
+  for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    env = base_env;
+    env.push_back(std::string("LANG=") + locale);
+    env.push_back(std::string("LC_ALL=") + locale);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.parameters.substr(0, 80));
+      const fs::path log = m.dir() / "Setup" / "args.log";
+      fs::remove(log);
+      std::ofstream(m.dir() / "p.txt", std::ios::binary) << row.parameters;
+      EXPECT_EQ(Output("wine shell_probe.exe 'Setup\\args_probe.exe' p.txt"), "33\r\n");
+      std::string said;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            std::ifstream in(log, std::ios::binary);
+            said.assign(std::istreambuf_iterator<char>(in), {});
+            return said.find("\nansi:") != std::string::npos && said.back() == '\n';
+          },
+          20s));
+      const std::string linux_words = bracketed(posix::SplitParameters(row.parameters), 0);
+      EXPECT_EQ(line_after(said, "wide: "), linux_words);
+      const std::string& ansi = std::string(locale).rfind("de", 0) == 0 ? row.in1252 : row.in932;
+      EXPECT_EQ(line_after(said, "ansi: "), ansi.empty() ? linux_words : ansi);
+    }
+    // A batch file by a name with a space, its words quoted where cmd.exe would split.
+    for (const std::string parameters : {"\"/dir=C:\\Program Files (x86)\\X\" /q", "a \"b c\" d"}) {
+      SCOPED_TRACE(parameters);
+      const fs::path log = m.dir() / "Setup" / "batch.log";
+      fs::remove(log);
+      std::ofstream(m.dir() / "p.txt", std::ios::binary) << parameters;
+      EXPECT_EQ(Output("wine shell_probe.exe 'Setup\\my probe.cmd' p.txt"), "33\r\n");
+      std::string said;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            std::ifstream in(log, std::ios::binary);
+            said.assign(std::istreambuf_iterator<char>(in), {});
+            return !said.empty() && said.back() == '\n';
+          },
+          20s));
+      EXPECT_EQ(said, bracketed(posix::SplitParameters(parameters), 4) + "\r\n");
+    }
+  }
 }
