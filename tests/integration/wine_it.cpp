@@ -725,6 +725,16 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
       const std::string& ansi = std::string(locale).rfind("de", 0) == 0 ? row.in1252 : row.in932;
       EXPECT_EQ(line_after(said, "ansi: "), ansi.empty() ? linux_words : ansi);
     }
+    // A program by a name with a space is that program, never a shorter one beside it.
+    if (std::string(locale).rfind("de", 0) == 0) {
+      fs::copy_file(b / "args_probe.exe", m.dir() / "Setup" / "my setup.exe");
+      fs::copy_file(b / "stand_in_installer.exe", m.dir() / "Setup" / "my.exe");
+      fs::remove(m.dir() / "Setup" / "args.log");
+      std::ofstream(m.dir() / "p.txt", std::ios::binary) << "";
+      EXPECT_EQ(Output("wine shell_probe.exe 'Setup\\my setup.exe' p.txt"), "33\r\n");
+      EXPECT_TRUE(WaitFor([&] { return fs::exists(m.dir() / "Setup" / "args.log"); }, 20s));
+      EXPECT_FALSE(fs::exists(m.dir() / "installer.log")) << "Setup\\my.exe ran";
+    }
     // A batch file by a name with a space, its words quoted where cmd.exe would split.
     for (const std::string parameters : {"\"/dir=C:\\Program Files (x86)\\X\" /q", "a \"b c\" d"}) {
       SCOPED_TRACE(parameters);
