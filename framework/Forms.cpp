@@ -235,10 +235,12 @@ void TForm::PixelsPerInchChanged(int pixels_per_inch, std::optional<TRect> sugge
     left_ = suggested->Left;
     top_ = suggested->Top;
   }
+  EndRound();
   window_->SetLeft(left_);
   window_->SetTop(top_);
   window_->SetWidth(w);
   window_->SetHeight(h);
+  window_->EndRound();
   if (visible_) Paint();
   if (OnAfterMonitorDpiChanged)
     OnAfterMonitorDpiChanged(this, old_pixels_per_inch, pixels_per_inch);
@@ -263,38 +265,69 @@ void TForm::FinishLoading() {
 }
 
 void TForm::DoCreate() {
-  if (!OnCreate) return;
-  try {
-    OnCreate(this);
-  } catch (const std::exception& e) {
-    Application->ShowException(e);
+  if (OnCreate) {
+    try {
+      OnCreate(this);
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
   }
+  EndRound();
+}
+
+// The grow-in sets height, width, left and top in turn, each when it changes, and sets
+// them again for the next step: a value set again begins the next round. So each step
+// reaches the window system as one change, size and place together.
+void TForm::BeginChange(unsigned value) {
+  if (round_ & value) EndRound();
+  round_ |= value;
+}
+
+void TForm::AfterChange() {
+  if (Application && Application->Running) EndRound();
+}
+
+void TForm::EndRound() {
+  if (round_ && window_) window_->EndRound();
+  round_ = 0;
 }
 
 void TForm::SetLeft(int v) {
   if (v == left_) return;
   left_ = v;
-  if (window_) window_->SetLeft(v);
+  if (!window_) return;
+  BeginChange(1);
+  window_->SetLeft(v);
+  AfterChange();
 }
 
 void TForm::SetTop(int v) {
   if (v == top_) return;
   top_ = v;
-  if (window_) window_->SetTop(v);
+  if (!window_) return;
+  BeginChange(2);
+  window_->SetTop(v);
+  AfterChange();
 }
 
 void TForm::SetWidth(int v) {
   if (v == width_) return;
   width_ = v;
-  if (window_) window_->SetWidth(v);
+  if (!window_) return;
+  BeginChange(4);
+  window_->SetWidth(v);
   if (visible_ && (v > painted_width_)) Paint();
+  AfterChange();
 }
 
 void TForm::SetHeight(int v) {
   if (v == height_) return;
   height_ = v;
-  if (window_) window_->SetHeight(v);
+  if (!window_) return;
+  BeginChange(8);
+  window_->SetHeight(v);
   if (visible_ && (v > painted_height_)) Paint();
+  AfterChange();
 }
 
 void TForm::Paint() {
@@ -348,6 +381,7 @@ void TForm::Show() {
     Paint();
   }
   visible_ = true;
+  EndRound();
   window_->Show();
 }
 
@@ -355,6 +389,7 @@ void TForm::Hide() {
   if (!visible_) return;
   visible_ = false;
   captured_ = nullptr;
+  EndRound();
   window_->Hide();
 }
 
@@ -480,6 +515,8 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
+  for (auto& f : forms_) f->EndRound();
+  Running = true;
   if (MainForm && MainForm->NativeWindow())
     platform_->ApplyStartupShowState(*MainForm->NativeWindow());
   if (MainForm) MainForm->Show();

@@ -216,8 +216,13 @@ class TForm : public TComponent, private seam::WindowEvents {
   }
   // Scales the layout for the screen's pixels per inch, then makes the native window.
   void FinishLoading();
-  // Runs the creation handler; a failure in it is reported and creation goes on.
+  // Runs the creation handler; a failure in it is reported and creation goes on. The
+  // handler's last round of changes ends with it.
   void DoCreate();
+  // Ends the round of changes of the bounds now open, if any: the window system applies
+  // them together. A round also ends when a value set in it is set again, before the
+  // window is shown or hidden, and, once the message loop runs, with each change.
+  void EndRound();
 
   seam::Window* NativeWindow() const { return window_.get(); }
   // Ends the mouse capture a press on this form started, if it still holds one.
@@ -232,6 +237,9 @@ class TForm : public TComponent, private seam::WindowEvents {
   void SetTop(int v);
   void SetWidth(int v);
   void SetHeight(int v);
+  // A value of the bounds is about to change (one of the Change bits).
+  void BeginChange(unsigned value);
+  void AfterChange();
   void Paint();
   TControl* ControlAt(TPoint client) const;
   void UpdateCursor(TPoint screen, TPoint client);
@@ -269,6 +277,7 @@ class TForm : public TComponent, private seam::WindowEvents {
   int painted_width_ = 0, painted_height_ = 0;
   bool visible_ = false;
   bool shown_once_ = false;
+  unsigned round_ = 0;  // the values of the bounds set in the open round, as bits
   bool key_applied_ = false;
   TControl* captured_ = nullptr;
   TControl* hovered_ = nullptr;
@@ -305,6 +314,8 @@ class TApplication : public TComponent {
 
   TForm* MainForm = nullptr;
   bool Terminated = false;
+  // The message loop runs: each change of a form's bounds is a round of its own.
+  bool Running = false;
   // The executable's file name up to its first dot, every character after the first
   // in lower case (LAUNCH.EXE gives Launch).
   std::string Title;

@@ -71,9 +71,12 @@ struct WindowParams {
   std::string class_name;
 };
 
-// One native top-level window, frameless, created hidden. Each setter is one native call,
-// and its change stands applied and painted when it returns: the grow-in makes all its
-// changes before the message loop runs, where nothing else would paint them.
+// One native top-level window, frameless, created hidden. The bounds are set a value at a
+// time, in rounds: the values set since the last EndRound stand applied and painted, as
+// one change, when EndRound returns. The grow-in makes all its changes before the
+// message loop runs, where nothing else would paint them, and a window system that
+// takes a round's size and place as one change never shows a step's size at the place
+// of the step before.
 class Window {
  public:
   virtual ~Window() = default;
@@ -81,6 +84,9 @@ class Window {
   virtual void SetTop(int top) = 0;
   virtual void SetWidth(int width) = 0;
   virtual void SetHeight(int height) = 0;
+  // Ends a round of changes of the bounds: those set since the last end are applied
+  // together. A backend that applies each setter at once does nothing more here.
+  virtual void EndRound() = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
   // The client area's content, at least as large as the window; the window shows its

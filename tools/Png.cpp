@@ -79,23 +79,27 @@ bool Decode(Source* source, Outcome* outcome, std::vector<unsigned char>* pixels
   return true;
 }
 
-// The first chunk whose length claims more bytes than the file holds after it, as
-// "'tEXt' claims 2147483647 bytes"; "" when every chunk fits. libpng would allocate (and
-// clear) what a chunk claims before finding the file short.
+// How the file ends before its last chunk does: the first chunk whose length claims more
+// bytes than the file holds after it ("its chunk 'tEXt' claims 2147483647 bytes, more
+// than the file holds"), or a file that ends inside a chunk's header or before the
+// closing IEND; "" when every chunk fits. libpng would allocate (and clear) what a chunk
+// claims before finding the file short.
 std::string ChunkBeyondTheEnd(const std::vector<unsigned char>& b) {
-  for (std::size_t at = 8; at + 8 <= b.size();) {
+  for (std::size_t at = 8;;) {
+    if (at == b.size()) return "the file ends before its closing chunk (IEND)";
+    if (at + 8 > b.size()) return "the file ends inside a chunk's header";
     const std::uint64_t length = std::uint64_t(b[at]) << 24 | std::uint64_t(b[at + 1]) << 16 |
                                  std::uint64_t(b[at + 2]) << 8 | b[at + 3];
     const std::string type(reinterpret_cast<const char*>(&b[at + 4]), 4);
     if (length + 12 > b.size() - at) {
       std::string printable;
       for (char c : type) printable += (c >= 0x21 && c <= 0x7E) ? c : '?';
-      return "'" + printable + "' claims " + std::to_string(length) + " bytes";
+      return "its chunk '" + printable + "' claims " + std::to_string(length) +
+             " bytes, more than the file holds";
     }
-    if (type == "IEND") break;
+    if (type == "IEND") return "";
     at += std::size_t(length) + 12;
   }
-  return "";
 }
 
 }  // namespace
@@ -121,8 +125,8 @@ std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned 
   }
   const std::string beyond = ChunkBeyondTheEnd(bytes);
   if (!beyond.empty()) {
-    report.Refuse(file, "the PNG " + what + " is cut short or damaged: its chunk " + beyond +
-                            ", more than the file holds; save it again as a PNG");
+    report.Refuse(file, "the PNG " + what + " is cut short or damaged: " + beyond +
+                            "; save it again as a PNG");
     return std::nullopt;
   }
   Source source{bytes.data(), bytes.size(), 0};

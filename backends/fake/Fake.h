@@ -15,6 +15,8 @@ namespace fake {
 
 struct Log {
   std::vector<std::string> calls;  // "frm_utama.SetWidth 42", "Shell.Open ..."
+  // Where each window's rounds of changes ended: the number of calls made by then.
+  std::vector<std::pair<std::string, std::size_t>> round_ends;
   void Add(std::string call) { calls.push_back(std::move(call)); }
   // Calls recorded since index `from`, optionally only those starting with `prefix`.
   std::vector<std::string> Since(std::size_t from, const std::string& prefix = "") const;
@@ -36,6 +38,7 @@ class Window : public seam::Window {
   void SetTop(int v) override;
   void SetWidth(int v) override;
   void SetHeight(int v) override;
+  void EndRound() override { log_.round_ends.emplace_back(name_, log_.calls.size()); }
   void Show() override;
   void Hide() override;
   void Present(const seam::TBitmap& frame) override;

@@ -115,6 +115,8 @@ class Win32Window : public seam::Window {
     bounds_.Height = v;
     Resize();
   }
+  // Windows applies each change before the call returns, with no manager between.
+  void EndRound() override {}
   void Show() override;
   void Hide() override;
   void Present(const seam::TBitmap& frame) override;

@@ -21,36 +21,44 @@ Bool IsStructureOf(Display*, XEvent* e, XPointer window) {
          (e->type == ReparentNotify && e->xreparent.window == w);
 }
 
-// The grow-in sets height, width, left and top in turn, each its own request, and the
-// server applies a client's requests in the order they come. So the requests of one
-// round go out together, and the window system is waited for once per round: when a
-// value is set again that is still in flight. Through a slow connection a round then
-// costs one round trip, not four; once the message loop runs, every change is applied
-// before the call returns.
-void X11Window::BeginChange(Change c) {
-  if (unsettled_ & c) Settle();
-  unsettled_ |= c;
+// A round of the grow-in (height, width, left and top, each when it changes) goes out
+// as one configure request, size and place together: a window manager that applied a
+// size and a place as two changes could show the step's size at the place of the step
+// before. The window system is then waited for once per round, so through a slow
+// connection a round costs one round trip.
+void X11Window::EndRound() {
+  if (!pending_) return;
+  XWindowChanges c{};
+  unsigned mask = 0;
+  if (pending_ & (kLeft | kTop)) {
+    c.x = bounds_.Left + p_.origin().X;
+    c.y = bounds_.Top + p_.origin().Y;
+    mask |= CWX | CWY;
+  }
+  if (pending_ & (kWidth | kHeight)) {
+    // Only a window manager reads the hints: with none, the grow-in's hundreds of
+    // resizes leave them to be set once, when the message loop starts.
+    if (wait_for_manager_ || p_.listening())
+      SetNormalHints();
+    else
+      hints_pending_ = true;
+    c.width = std::max(1, bounds_.Width);
+    c.height = std::max(1, bounds_.Height);
+    mask |= CWWidth | CWHeight;
+  }
+  pending_ = 0;
+  XConfigureWindow(dpy_, window_, mask, &c);
+  Settle();
 }
 
+// A move of the window system's own (a drag, a return to the primary monitor): the
+// place alone, applied at once.
 void X11Window::Place() {
   XMoveWindow(dpy_, window_, bounds_.Left + p_.origin().X, bounds_.Top + p_.origin().Y);
   if (p_.listening()) Settle();
 }
 
-void X11Window::Resize() {
-  // Only a window manager reads the hints: with none, the grow-in's hundreds of
-  // resizes leave them to be set once, when the message loop starts.
-  if (wait_for_manager_ || p_.listening())
-    SetNormalHints();
-  else
-    hints_pending_ = true;
-  XResizeWindow(dpy_, window_, unsigned(std::max(1, bounds_.Width)),
-                unsigned(std::max(1, bounds_.Height)));
-  if (p_.listening()) Settle();
-}
-
 void X11Window::Settle() {
-  unsettled_ = 0;
   if (mapped_ && wait_for_manager_ && !p_.listening()) {
     // A manager that does not answer in time, or puts the window elsewhere, is not
     // waited for again: the grow-in goes on at the server's pace.
@@ -112,7 +120,6 @@ void X11Window::Show() {
   } else {
     XSync(dpy_, False);
   }
-  unsettled_ = 0;
   mapped_ = true;
 }
 

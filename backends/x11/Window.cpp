@@ -104,7 +104,7 @@ X11Window::~X11Window() {
 // that); with no manager nothing would, and the grow-in would only queue hundreds of
 // notices of its own resizes.
 void X11Window::Listen() {
-  if (unsettled_) Settle();
+  EndRound();
   XSelectInput(dpy_, window_, kEventMask);
   if (hints_pending_) SetNormalHints();
   hints_pending_ = false;

@@ -88,26 +88,24 @@ class X11Window : public seam::Window {
  public:
   X11Window(X11Platform& platform, const seam::WindowParams& p, seam::WindowEvents& events);
   ~X11Window() override;
+  // The bounds are held until the round ends, then sent as one request.
   void SetLeft(int v) override {
-    BeginChange(kLeft);
     bounds_.Left = v;
-    Place();
+    pending_ |= kLeft;
   }
   void SetTop(int v) override {
-    BeginChange(kTop);
     bounds_.Top = v;
-    Place();
+    pending_ |= kTop;
   }
   void SetWidth(int v) override {
-    BeginChange(kWidth);
     bounds_.Width = v;
-    Resize();
+    pending_ |= kWidth;
   }
   void SetHeight(int v) override {
-    BeginChange(kHeight);
     bounds_.Height = v;
-    Resize();
+    pending_ |= kHeight;
   }
+  void EndRound() override;
   void Show() override;
   void Hide() override;
   void Present(const seam::TBitmap& frame) override;
@@ -132,12 +130,9 @@ class X11Window : public seam::Window {
   void Invoke(std::size_t index) { events_.Invoke(index); }
 
  private:
-  // The four values a change of bounds sets, as bits of the ones changed since the
-  // window system last caught up.
+  // The four values a change of bounds sets, as bits of the ones set in the open round.
   enum Change : unsigned { kLeft = 1, kTop = 2, kWidth = 4, kHeight = 8 };
-  void BeginChange(Change c);
   void Place();
-  void Resize();
   void SetNormalHints();
   // Waits until the window system has applied every change made so far.
   void Settle();
@@ -174,7 +169,7 @@ class X11Window : public seam::Window {
   bool cursor_defined_ = false;
   bool wait_for_manager_ = true;
   bool hints_pending_ = false;
-  unsigned unsettled_ = 0;  // Change bits
+  unsigned pending_ = 0;  // Change bits
 };
 
 class X11Platform : public seam::Platform, private AccessibleFrames {

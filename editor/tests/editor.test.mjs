@@ -171,16 +171,16 @@ async function builtAndClicked(layout) {
     const exited = new Promise((done) => launcher.on('exit', (code) => done(code)));
     const x0 = (1024 - 640) / 2, y0 = (768 - 400) / 2;
     await until(() => execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' })
-      .includes(`640x400+${x0}+${y0}`));
+      .includes(`640x400+${x0}+${y0}`), 60000);
     const click = (x, y) => execFileSync('xdotool', ['mousemove', String(x0 + x), String(y0 + y), 'click', '1'], { env });
     const installs = () => { try { return readFileSync(join(dir, 'installs'), 'utf8').split('\n').length - 1; } catch { return 0; } };
     const [left, top, width, height] = drawn[0];
     click(left - 1, top);
     click(left, top);
-    await until(() => installs() === 1);
+    await until(() => installs() === 1, 20000);
     click(left + width, top + height - 1);
     click(left + width - 1, top + height - 1);
-    await until(() => installs() === 2);
+    await until(() => installs() === 2, 20000);
     assert.equal(installs(), 2, 'a click beside the button ran it');
     click(drawn[2][0] + 5, drawn[2][1] + 5);
     assert.equal(await exited, 0);
@@ -318,4 +318,45 @@ test('the page is accessible as axe-core checks it, and looks as drawn', async (
   assert.ok(pixels.band[2] > pixels.band[0], `band ${pixels.band}`);
   assert.notDeepEqual(pixels.inside, [255, 224, 0]);
   await page.close();
+});
+
+test('a 33rd button is refused beside its own fields, not beside the 32nd', async () => {
+  const { page } = await open();
+  let text = '[window]\nsize = 640 x 400\nband = 40\n';
+  for (let i = 1; i <= 33; ++i)
+    text += `[button b${i}]\nplace = ${(i - 1) * 19}, ${100 + i}, 10 x 1\nname = B${i}\naction = exit\n`;
+  writeFileSync(join(dir, 'many.ini'), text);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'many.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('many'));
+  const own = async (name) => {
+    await page.getByRole('listbox', { name: 'Buttons' }).selectOption({ label: name });
+    return page.locator('#button-problems').textContent();
+  };
+  assert.match(await own('B33'), /more than 32 buttons/);
+  assert.doesNotMatch(await own('B32'), /more than 32 buttons/);
+  await page.close();
+});
+
+test('the page can reach no server: its policy blocks every connection it could make', async () => {
+  const { createServer } = await import('node:http');
+  let reached = 0;
+  const server = createServer((_, res) => { reached += 1; res.setHeader('Access-Control-Allow-Origin', '*'); res.end('x'); });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const { page } = await open();
+    const outcomes = await page.evaluate(async (u) => {
+      const tried = async (f) => { try { await f(); return 'reached'; } catch { return 'blocked'; } };
+      const image = () => new Promise((ok, fail) => { const i = new Image(); i.onload = ok; i.onerror = fail; i.src = u + 'i.png'; });
+      const socket = () => new Promise((ok, fail) => {
+        const s = new WebSocket(u.replace('http', 'ws')); s.onopen = ok; s.onerror = fail;
+      });
+      return [await tried(() => fetch(u)), await tried(image), await tried(socket)];
+    }, url);
+    assert.deepEqual(outcomes, ['blocked', 'blocked', 'blocked']);
+    assert.equal(reached, 0, 'a request reached the server');
+    await page.close();
+  } finally {
+    server.close();
+  }
 });

@@ -186,6 +186,9 @@ TEST_F(ScreenReaderIT, FindsEachPartByNameRoleAndPlaceAndInvokesItAsAClickDoes) 
   Read("invoke " + pid + " Keluar", &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(l.process().Wait(5000ms), 0);
+  // The installer, started detached, writes its line when it gets to it, which on a busy
+  // machine may be after the launcher has ended.
+  EXPECT_TRUE(WaitFor([&] { return !m.InstallerLog().empty(); }, 10s));
   EXPECT_EQ(m.InstallerLog().size(), 1u);
 }
 
@@ -280,6 +283,9 @@ TEST_F(ScreenReaderIT, ActionsAskedTogetherAllRun) {
                                                  "calls-stopped");
   EXPECT_EQ(answers, (std::vector<std::string>{"(true,)", "(true,)"}));
   EXPECT_EQ(l.process().Wait(5000ms), 0);
+  // The installer, started detached, writes its line when it gets to it, which on a busy
+  // machine may be after the launcher has ended.
+  EXPECT_TRUE(WaitFor([&] { return !m.InstallerLog().empty(); }, 10s));
   EXPECT_EQ(m.InstallerLog().size(), 1u);
 }
 
@@ -291,15 +297,12 @@ TEST_F(ScreenReaderIT, KeysReachOneThatListensAndTheLauncherActsOnNone) {
   const std::string cmd = ScreenReaderCommand(x, bus.env(), "keys " + pid);
   FILE* listener = popen(cmd.c_str(), "r");
   ASSERT_NE(listener, nullptr);
-  char line[128] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, listener), nullptr);
-  ASSERT_STREQ(line, "ready\n");
+  ASSERT_EQ(LineWithin(listener, 20s), "ready\n");
   // With no window manager the keys go where the pointer is: over the install button,
   // whose click a key must not make.
   Xdo(x, "mousemove " + std::to_string(g.x + kInstallX) + " " + std::to_string(g.y + kInstallY) +
              " key KP_Divide key Return key space");
-  ASSERT_NE(std::fgets(line, sizeof line, listener), nullptr);
-  EXPECT_STREQ(line, "/\n");
+  EXPECT_EQ(LineWithin(listener, 20s), "/\n");
   pclose(listener);
   EXPECT_TRUE(l.process().Running());
   EXPECT_TRUE(m.InstallerLog().empty());
@@ -382,7 +385,6 @@ TEST(AccessibilityIT, AnAddressThatIsNotALocalSocketIsNeverActedOn) {
     std::vector<std::string> env;
     std::optional<SessionBus> session;
     FILE* peer = nullptr;
-    char line[128] = {};
     const Atom property = XInternAtom(x.dpy(), "AT_SPI_BUS", False);
     if (c.source == kEnvironment) env.push_back("AT_SPI_BUS_ADDRESS=" + address);
     if (c.source == kRootProperty) {
@@ -395,16 +397,14 @@ TEST(AccessibilityIT, AnAddressThatIsNotALocalSocketIsNeverActedOn) {
       env.push_back(session->env());
       peer = popen(BusPeerCommand({session->env()}, {"a11y-bus", address}).c_str(), "r");
       ASSERT_NE(peer, nullptr);
-      ASSERT_NE(std::fgets(line, sizeof line, peer), nullptr);
-      ASSERT_STREQ(line, "ready\n");
+      ASSERT_EQ(LineWithin(peer, 20s), "ready\n");
     }
     {
       Launcher l(x, m, {SETUP_BINARY}, m.dir(), env);
       const Window w = l.AwaitFullSize();
       const Geometry g = l.Where(w);
       if (peer) {  // the launcher asked, and was answered
-        ASSERT_NE(std::fgets(line, sizeof line, peer), nullptr);
-        EXPECT_STREQ(line, "asked\n");
+        EXPECT_EQ(LineWithin(peer, 20s), "asked\n");
       }
       // The loop has gone past whatever the address made it do.
       ClickAt(x, g.x + kInstallX, g.y + kInstallY);
@@ -431,16 +431,12 @@ TEST(AccessibilityIT, AMalformedRegistryAnswerIsNotTaken) {
   SessionBus bus;  // a plain bus, here the accessibility bus itself
   FILE* registry = popen(BusPeerCommand({}, {"registry", bus.address()}).c_str(), "r");
   ASSERT_NE(registry, nullptr);
-  char line[512] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, registry), nullptr);
-  ASSERT_STREQ(line, "ready\n");
+  ASSERT_EQ(LineWithin(registry, 20s), "ready\n");
   Medium m;
   Launcher l(x, m, {SETUP_BINARY}, m.dir(), {"AT_SPI_BUS_ADDRESS=" + bus.address()});
   l.AwaitFullSize();
-  ASSERT_NE(std::fgets(line, sizeof line, registry), nullptr);
-  ASSERT_STREQ(line, "embedded\n");
-  ASSERT_NE(std::fgets(line, sizeof line, registry), nullptr);
-  EXPECT_STREQ(line, "(<('{bus}', objectpath '/org/a11y/atspi/null')>,)\n");
+  ASSERT_EQ(LineWithin(registry, 20s), "embedded\n");
+  EXPECT_EQ(LineWithin(registry, 20s), "(<('{bus}', objectpath '/org/a11y/atspi/null')>,)\n");
   pclose(registry);
   EXPECT_TRUE(l.process().Running()) << l.process().Stderr();
 }

@@ -9,7 +9,9 @@
 using namespace it;
 using namespace std::chrono_literals;
 
-TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFullSize) {
+// Each step reaches the server as one configure, its size and place together, so no
+// window manager can show a step's size at the place of the step before.
+TEST(GrowInIT, TheServerSeesOneConfigurePerStepFromTheTinyFirstMapToFullSize) {
   XServer x;
   Display* d = x.dpy();
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
@@ -26,19 +28,16 @@ TEST(GrowInIT, TheServerSeesOneConfigurePerChangedValueFromTheTinyFirstMapToFull
       },
       5s, &launcher);
   ASSERT_EQ(l.Find("frm_utama"), launcher);
-  ASSERT_GE(seen.size(), 6u);
+  ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[0].at, (Geometry{402, 256, 466, 293})) << "made at its designed place";
-  EXPECT_EQ(seen[1].at, (Geometry{402, 256, 38, 293}));
-  EXPECT_EQ(seen[2].at, (Geometry{402, 256, 38, 19}));
-  EXPECT_EQ(seen[3].at, (Geometry{493, 256, 38, 19}));
-  EXPECT_EQ(seen[4].at, (Geometry{493, 374, 38, 19}));
-  ASSERT_TRUE(seen[5].mapped) << "first mapped at 38 x 19, centred";
-  EXPECT_EQ(seen[5].at, (Geometry{493, 374, 38, 19}));
+  EXPECT_EQ(seen[1].at, (Geometry{493, 374, 38, 19})) << "its first size and place as one";
+  ASSERT_TRUE(seen[2].mapped) << "first mapped at 38 x 19, centred";
+  EXPECT_EQ(seen[2].at, (Geometry{493, 374, 38, 19}));
 
-  const std::vector<Geometry> want = GrowInSteps(1024, 768);
-  ASSERT_EQ(want.size(), 107u * 4 + 30 * 2);
+  const std::vector<Geometry> want = GrowInRounds(1024, 768);
+  ASSERT_EQ(want.size(), 137u);
   std::vector<Geometry> got;
-  for (std::size_t i = 6; i < seen.size(); ++i) got.push_back(seen[i].at);
+  for (std::size_t i = 3; i < seen.size(); ++i) got.push_back(seen[i].at);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i)
     ASSERT_EQ(got[i], want[i]) << "configure " << i << ": " << ToString(got[i]) << " instead of "

@@ -32,6 +32,22 @@ std::string ToString(const Geometry& g) {
          "+" + std::to_string(g.y);
 }
 
+std::string LineWithin(FILE* f, std::chrono::milliseconds timeout) {
+  const int fd = fileno(f);
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  std::string line;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return line;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return line;
+    line += c;
+    if (c == '\n') return line;
+  }
+}
+
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!ready()) {
@@ -847,6 +863,19 @@ std::vector<Geometry> GrowInSteps(int screen_width, int screen_height) {
     change(g.width, std::min(g.width + 4, 466));
     change(g.x, (screen_width - g.width) / 2);
     change(g.y, (screen_height - g.height) / 2);
+  }
+  return out;
+}
+
+std::vector<Geometry> GrowInRounds(int screen_width, int screen_height) {
+  std::vector<Geometry> out;
+  Geometry g{(screen_width - 38) / 2, (screen_height - 19) / 2, 38, 19};
+  while (!(g.width == 466 && g.height == 293)) {
+    g.height = std::min(g.height + 2, 293);
+    g.width = std::min(g.width + 4, 466);
+    g.x = (screen_width - g.width) / 2;
+    g.y = (screen_height - g.height) / 2;
+    out.push_back(g);
   }
   return out;
 }

@@ -36,6 +36,11 @@ inline void PrintTo(const Geometry& g, std::ostream* os) {
   *os << ToString(g);
 }
 
+// The next line a helper writes to the pipe `f`, with its '\n'; what came of it when the
+// pipe ended or `timeout` passed first (so a stalled helper fails a test, never hangs
+// it). Reads the pipe byte by byte: use it for every read of `f`.
+std::string LineWithin(FILE* f, std::chrono::milliseconds timeout);
+
 // Polls `ready` every 10 ms until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& ready,
              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
@@ -234,6 +239,9 @@ bool ClickReaches(const XServer& x, Window w, int px, int py,
 // one entry per changed value, in the order height, width, left, top, from the first
 // map at 38 x 19 to full size.
 std::vector<Geometry> GrowInSteps(int screen_width, int screen_height);
+// The launcher's geometry after each whole step of its grow-in: what a window system
+// that takes a step's size and place as one change is asked for.
+std::vector<Geometry> GrowInRounds(int screen_width, int screen_height);
 
 // A point of the completion notice's picture, inside its letters' rows, whose 7 x 7
 // neighbourhood is all letter (or all white); {-1, -1} when there is none.

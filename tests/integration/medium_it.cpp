@@ -645,11 +645,35 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
       "+region PNG32:art2x.png");
   make("-size 5000x4000 xc:'#203c66' -quality 50 huge.jpg");
   {
+    // A chunk's CRC, as PNG computes it over its type and data.
+    const auto crc = [](const std::string& bytes) {
+      std::uint32_t c = 0xFFFFFFFF;
+      for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+      }
+      c ^= 0xFFFFFFFF;
+      return std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
+    };
     // A header, then a text chunk claiming 2 GB: 41 bytes.
+    const std::string header("IHDR\0\0\x01\x90\0\0\x01\x2c\x08\x06\0\0\0", 17);
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0dIHDR\0\0\x01\x90\0\0\x01\x2c\x08\x06\0\0\0", 25);
+    png += std::string("\0\0\0\x0d", 4) + header + crc(header);
     png += std::string("\x7f\xff\xff\xfftEXt", 8);
     std::ofstream(d / "claims.png", std::ios::binary) << png;
+    // A whole header claiming 65536 x 65536 pixels: 2^32, which wraps to none in 32 bits.
+    const std::string ihdr("IHDR\0\1\0\0\0\1\0\0\x08\x06\0\0\0", 17);
+    std::ofstream(d / "wraps.png", std::ios::binary)
+        << "\x89PNG\r\n\x1a\n"
+        << std::string("\0\0\0\x0d", 4) << ihdr << crc(ihdr) << std::string("\0\0\0\0", 4) << "IDAT"
+        << crc("IDAT") << std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  }
+  // A whole PNG cut inside its last chunk.
+  make("-size 400x300 xc:'#203c66' PNG32:whole.png");
+  {
+    std::ifstream in(d / "whole.png", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(d / "cut.png", std::ios::binary) << whole.substr(0, whole.size() - 8);
   }
   const auto layout = [&](const std::string& name, const std::string& size,
                           const std::string& buttons) {
@@ -687,6 +711,9 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
        "RGB JPEG"},
       {"", "claims.png", 1,
        "the PNG artwork is cut short or damaged: its chunk 'tEXt' claims 2147483647 bytes", ""},
+      {"", "wraps.png", 1, "the artwork is 65536 x 65536; at most 16 M pixels are read", ""},
+      {"", "cut.png", 1,
+       "the PNG artwork is cut short or damaged: the file ends inside a chunk's header", "libpng"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options + " " + c.artwork);

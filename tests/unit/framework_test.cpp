@@ -284,6 +284,32 @@ TEST_F(FrameworkTest, APictureDamagedBeyondItsHeaderIsReportedAtFirstPaintAndThe
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "reported once, not at every paint";
 }
 
+// At twice the density the twice-sized picture is drawn, and the one for 96 pixels per
+// inch is never decoded: damaged beyond its header, it is never reported.
+TEST(Pictures, WhereTheTwiceSizedPictureIsDrawnTheOtherIsNeverDecoded) {
+  std::vector<unsigned char> bytes = Artwork();
+  bytes.resize(bytes.size() / 2);
+  Describe(bytes);
+  std::get<TImageDescription<TDamaged>>(TDamaged::Description.Controls[0]).Picture2x =
+      &res::background2x_jpg;
+  auto platform = std::make_unique<fake::Platform>();
+  platform->metrics.pixels_per_inch = 192;
+  fake::Platform* f = platform.get();
+  TApplication app;
+  TApplication* saved = Application;
+  Application = &app;
+  app.UsePlatform(std::move(platform));
+  TDamaged* form = nullptr;
+  app.CreateForm<TDamaged>(form);
+  ::testing::internal::CaptureStderr();
+  form->Show();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(f->log.Since(0, "ReportError").empty());
+  TJPEGImage art2x(res::background2x_jpg);
+  EXPECT_EQ(f->Find("damaged")->Frame().At(150, 150), art2x.Bitmap().At(150, 150));
+  Application = saved;
+}
+
 // The bottom picture is the frame, put in place by rows, where it covers the frame
 // from its top left; where it does not, the form's colour shows beside it.
 TEST_F(FrameworkTest, ThePictureIsTheFrameWhereItCoversItAndTheFormsColourElsewhere) {
@@ -292,24 +318,27 @@ TEST_F(FrameworkTest, ThePictureIsTheFrameWhereItCoversItAndTheFormsColourElsewh
   const TBitmap& picture = art.Bitmap();
   const struct {
     const char* name;
-    int width;
+    int width, height;
     TRect bounds;
   } cases[] = {
-      {"covered", 100, {0, 0, 100, 100}},
-      {"wider", 500, {0, 0, 500, 100}},  // the picture is 467 wide
-      {"inset", 100, {10, 10, 90, 90}},
+      {"covered", 100, 100, {0, 0, 100, 100}},
+      {"wider", 500, 100, {0, 0, 500, 100}},   // the picture is 467 wide
+      {"taller", 100, 400, {0, 0, 100, 400}},  // and 295 high
+      {"inset", 100, 100, {10, 10, 90, 90}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Describe(bytes);
     TDamaged::Description.Form.Name = c.name;
     TDamaged::Description.Form.ClientWidth = c.width;
+    TDamaged::Description.Form.ClientHeight = c.height;
     std::get<TImageDescription<TDamaged>>(TDamaged::Description.Controls[0]).Bounds = c.bounds;
     TDamaged* form = nullptr;
     app->CreateForm<TDamaged>(form);
     form->Show();
     const TBitmap& f = fake->Find(c.name)->Frame();
     ASSERT_EQ(f.Width, c.width);
+    ASSERT_EQ(f.Height, c.height);
     long wrong = 0;
     for (int y = 0; y < f.Height; ++y)
       for (int x = 0; x < f.Width; ++x) {

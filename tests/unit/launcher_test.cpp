@@ -265,6 +265,21 @@ TEST_F(LauncherTest, GrowsFromThirtyEightByNineteenInOneHundredThirtySevenSteps)
   for (std::size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(steps[i].calls, i < 107 ? four : two) << "step " << i + 1;
   EXPECT_EQ(w.Bounds(), (vcl::TRect{279, 237, 466, 293}));
+  // Each step reaches the window system as one round, its size and place together, and
+  // the first size and place before the show as one more.
+  std::vector<std::size_t> ends;
+  for (const auto& [name, at] : fake->log.round_ends)
+    if (name == "frm_utama") ends.push_back(at);
+  ASSERT_GE(ends.size(), 138u);
+  for (std::size_t i = 1; i < 138; ++i) {
+    std::vector<std::string> bounds;
+    for (std::size_t c = ends[i - 1]; c < ends[i]; ++c) {
+      const std::string& call = fake->log.calls[c];
+      for (const char* set : {"SetHeight", "SetWidth", "SetLeft", "SetTop"})
+        if (call.rfind(std::string("frm_utama.") + set + " ", 0) == 0) bounds.push_back(set);
+    }
+    EXPECT_EQ(bounds, steps[i - 1].calls) << "round " << i;
+  }
   // The screen is read afresh at every centring: twice a step, twice before the show,
   // once for its placement and once for the pixels per inch.
   EXPECT_EQ(fake->screen_reads, 2 * 137 + 2 + 1 + 1);
