@@ -288,12 +288,16 @@ find "$root" -type f ! -perm /111 -exec chmod 644 {} +
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.
-if ! xorriso -as mkisofs -quiet -R -uid 0 -gid 0 -J -V "$label" -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
+# The names are UTF-8 whatever the build's locale: read as such, Joliet carries every
+# letter to Windows (in the C locale xorriso would write '_' for each).
+if ! xorriso -as mkisofs -quiet -R -uid 0 -gid 0 -J -input-charset utf-8 -V "$label" \
+  -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
   cat "$out/xorriso.log" >&2
   rm -f "$out/medium.iso" "$out/xorriso.log"
   refuse "xorriso could not make the image"
 fi
-grep -v -e 'SOURCE_DATE_EPOCH encountered' -e '^$' "$out/xorriso.log" >&2 || true
+grep -v -e 'SOURCE_DATE_EPOCH encountered' -e 'Local character set is now assumed' -e '^$' \
+  "$out/xorriso.log" >&2 || true
 rm -f "$out/xorriso.log"
 echo "medium: $root"
 echo "medium: $out/medium.iso ($(stat -c %s "$out/medium.iso") bytes)"

@@ -979,6 +979,7 @@ class LayoutMediumIT : public ::testing::Test {
     fs::create_directories(content / "Setup");
     fs::create_directories(content / "Docs");
     std::ofstream(content / "Docs" / "Read me.pdf") << "%PDF-1.4\n";
+    std::ofstream(content / "Docs" / "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt") << "letters\n";
     // A file of the product's own by the name of the medium's list, below the root.
     std::ofstream(content / "Docs" / "SHA256SUMS") << "the product's own list\n";
     // Readable by its owner alone, and of a day of its own: the medium carries neither.
@@ -1111,6 +1112,14 @@ TEST_F(LayoutMediumIT, TheMediumCarriesTheContentAndAPreviewOfTheLayout) {
   const std::string listed((std::istreambuf_iterator<char>(sums)), {});
   EXPECT_NE(listed.find("  Docs/SHA256SUMS\n"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("  SHA256SUMS\n"), std::string::npos) << listed;
+  // A name in other scripts reaches Windows whole: the disc's Joliet names hold it in
+  // UTF-16, whatever the build's locale.
+  std::ifstream iso(medium_ / "medium.iso", std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(iso)), {});
+  const std::u16string joliet = u"Caf\u00e9 \u65e5\u672c.txt";
+  std::string big_endian;
+  for (const char16_t c : joliet) big_endian += {char(c >> 8), char(c & 0xFF)};
+  EXPECT_NE(image.find(big_endian), std::string::npos) << "the Joliet name was not carried";
   // Every user may read what the medium carries and run what may be run, whatever the
   // content's own modes; every file has the build's one date.
   const auto mode = [](const fs::path& f) { return fs::status(f).permissions() & fs::perms::all; };
