@@ -700,6 +700,23 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
     const std::size_t from = at + head.size(), end = text.find('\n', from);
     return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
   };
+  // The shell asked to run `program` with `parameters`; what it wrote to `log` in Setup,
+  // once that holds `lines` whole lines.
+  const auto Run = [&](const std::string& program, const std::string& parameters,
+                       const std::string& log, std::size_t lines) {
+    fs::remove(m.dir() / "Setup" / log);
+    std::ofstream(m.dir() / "p.txt", std::ios::binary) << parameters;
+    EXPECT_EQ(Output("wine shell_probe.exe '" + program + "' p.txt"), "33\r\n");
+    std::string said;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::ifstream in(m.dir() / "Setup" / log, std::ios::binary);
+          said.assign(std::istreambuf_iterator<char>(in), {});
+          return std::size_t(std::count(said.begin(), said.end(), '\n')) >= lines;
+        },
+        20s));
+    return said;
+  };
   const auto base_env = env;
   for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
     SCOPED_TRACE(locale);
@@ -708,18 +725,7 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
     env.push_back(std::string("LC_ALL=") + locale);
     for (const auto& row : rows) {
       SCOPED_TRACE(row.parameters.substr(0, 80));
-      const fs::path log = m.dir() / "Setup" / "args.log";
-      fs::remove(log);
-      std::ofstream(m.dir() / "p.txt", std::ios::binary) << row.parameters;
-      EXPECT_EQ(Output("wine shell_probe.exe 'Setup\\args_probe.exe' p.txt"), "33\r\n");
-      std::string said;
-      EXPECT_TRUE(WaitFor(
-          [&] {
-            std::ifstream in(log, std::ios::binary);
-            said.assign(std::istreambuf_iterator<char>(in), {});
-            return said.find("\nansi:") != std::string::npos && said.back() == '\n';
-          },
-          20s));
+      const std::string said = Run("Setup\\args_probe.exe", row.parameters, "args.log", 2);
       const std::string linux_words = bracketed(posix::SplitParameters(row.parameters), 0);
       EXPECT_EQ(line_after(said, "wide: "), linux_words);
       const std::string& ansi = std::string(locale).rfind("de", 0) == 0 ? row.in1252 : row.in932;
@@ -738,18 +744,7 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
     // A batch file by a name with a space, its words quoted where cmd.exe would split.
     for (const std::string parameters : {"\"/dir=C:\\Program Files (x86)\\X\" /q", "a \"b c\" d"}) {
       SCOPED_TRACE(parameters);
-      const fs::path log = m.dir() / "Setup" / "batch.log";
-      fs::remove(log);
-      std::ofstream(m.dir() / "p.txt", std::ios::binary) << parameters;
-      EXPECT_EQ(Output("wine shell_probe.exe 'Setup\\my probe.cmd' p.txt"), "33\r\n");
-      std::string said;
-      EXPECT_TRUE(WaitFor(
-          [&] {
-            std::ifstream in(log, std::ios::binary);
-            said.assign(std::istreambuf_iterator<char>(in), {});
-            return !said.empty() && said.back() == '\n';
-          },
-          20s));
+      const std::string said = Run("Setup\\my probe.cmd", parameters, "batch.log", 1);
       EXPECT_EQ(said, bracketed(posix::SplitParameters(parameters), 4) + "\r\n");
     }
   }

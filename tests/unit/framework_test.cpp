@@ -114,6 +114,22 @@ namespace {
 
 class FrameworkTest : public OnFake {};
 
+// An application of its own on a fake screen of `ppi` pixels per inch, the current one
+// while it lasts.
+struct AtDensity {
+  explicit AtDensity(int ppi) {
+    auto platform = std::make_unique<fake::Platform>();
+    platform->metrics.pixels_per_inch = ppi;
+    fake = platform.get();
+    Application = &app;
+    app.UsePlatform(std::move(platform));
+  }
+  ~AtDensity() { Application = saved; }
+  TApplication* saved = Application;
+  TApplication app;
+  fake::Platform* fake = nullptr;
+};
+
 bool IsButtonGreen(TColor c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
   return g > r + 40 && g > b + 40;
@@ -292,22 +308,16 @@ TEST(Pictures, WhereTheTwiceSizedPictureIsDrawnTheOtherIsNeverDecoded) {
   Describe(bytes);
   std::get<TImageDescription<TDamaged>>(TDamaged::Description.Controls[0]).Picture2x =
       &res::background2x_jpg;
-  auto platform = std::make_unique<fake::Platform>();
-  platform->metrics.pixels_per_inch = 192;
-  fake::Platform* f = platform.get();
-  TApplication app;
-  TApplication* saved = Application;
-  Application = &app;
-  app.UsePlatform(std::move(platform));
+  AtDensity at(192);
+  fake::Platform* f = at.fake;
   TDamaged* form = nullptr;
-  app.CreateForm<TDamaged>(form);
+  at.app.CreateForm<TDamaged>(form);
   ::testing::internal::CaptureStderr();
   form->Show();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(f->log.Since(0, "ReportError").empty());
   TJPEGImage art2x(res::background2x_jpg);
   EXPECT_EQ(f->Find("damaged")->Frame().At(150, 150), art2x.Bitmap().At(150, 150));
-  Application = saved;
 }
 
 // The bottom picture is the frame, put in place by rows, where it covers the frame
@@ -565,15 +575,10 @@ TEST(Masks, AtTwiceTheDensityTheHolesComeFromTheTwiceSizedPicturesMask) {
   // there too, with its holes, and not the 1x picture enlarged.
   for (int ppi : {96, 144, 192}) {
     SCOPED_TRACE(ppi);
-    auto platform = std::make_unique<fake::Platform>();
-    platform->metrics.pixels_per_inch = ppi;
-    fake::Platform* f = platform.get();
-    TApplication app;
-    TApplication* saved = Application;
-    Application = &app;
-    app.UsePlatform(std::move(platform));
+    AtDensity at(ppi);
+    fake::Platform* f = at.fake;
     TMasked* form = nullptr;
-    app.CreateForm<TMasked>(form);
+    at.app.CreateForm<TMasked>(form);
     form->Show();
     const fake::Window& w = *f->Find("masked");
     const seam::TBitmap& frame = w.Frame();
@@ -589,7 +594,6 @@ TEST(Masks, AtTwiceTheDensityTheHolesComeFromTheTwiceSizedPicturesMask) {
       ASSERT_TRUE(w.Shape().has_value());
       EXPECT_EQ(*w.Shape(), (std::vector<seam::TRect>{{0, 0, 2, 1}, {0, 1, 1, 1}}));
     }
-    Application = saved;
   }
 }
 
