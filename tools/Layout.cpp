@@ -636,11 +636,13 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       }
       h.name = n.value;
     }
+    bool action_read = false;
     if (!b.keys.count("action")) {
       missing("action", "run PROGRAM, open DOCUMENT or ADDRESS, or exit");
       ok = false;
     } else if (auto a = ReadAction(b.keys["action"], "action")) {
       h.action = *a;
+      action_read = true;
     } else {
       ok = false;
     }
@@ -649,7 +651,8 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       if (Lower(t.value) != "exit") {
         Refuse(t.line, "then '" + t.value + "' is not what a button does next; give 'then = exit'");
         ok = false;
-      } else if (h.action.kind == Action::kExit) {
+      } else if (action_read && h.action.kind == Action::kExit) {
+        // Said only of an action that was read: a refused one is one mistake, said once.
         Refuse(t.line, section + " exits already; 'then = exit' goes with run or open");
         ok = false;
       }

@@ -247,9 +247,12 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
     EXPECT_TRUE(found) << "wanted: " << c.says << "\ngot: " << all;
   }
   // A refused section header is said once, not again for each key below it.
-  const std::string once[] = {"[windows]\nsize = 640 x 400\nband = 4\n",
-                              kWindow + "[button a b]\nplace = 1\nname = x\n",
-                              kWindow + "[window]\nsize = 1 x 1\n"};
+  const std::string once[] = {
+      "[windows]\nsize = 640 x 400\nband = 4\n", kWindow + "[button a b]\nplace = 1\nname = x\n",
+      kWindow + "[window]\nsize = 1 x 1\n",
+      // A run button whose program is missing: not also "exits already".
+      kWindow + Button("a", "40, 330, 160 x 44", "run Setup\\missing.exe") + "then = exit\n",
+      kWindow + "[button a]\nplace = 40, 330, 160 x 44\nname = A\nthen = exit\n"};
   for (const std::string& text : once) {
     Report r;
     EXPECT_FALSE(Read(text, r));
