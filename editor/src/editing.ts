@@ -75,8 +75,10 @@ export function attachEditing(area: HTMLElement, canvas: HTMLCanvasElement, view
 
   canvas.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
-    area.focus();
+    // The point is read before anything can scroll the page, and taking the focus does
+    // not scroll it: the press lands where the pointer is.
     const p = view.toWindow(e.clientX, e.clientY);
+    area.focus({ preventScroll: true });
     const over = buttonAt(layout(), p.x, p.y);
     if (host.trying()) {
       host.tell(over);

@@ -38,8 +38,8 @@ after(async () => {
 });
 
 // A new page, ready, with every request it makes recorded.
-async function open() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, acceptDownloads: true });
+async function open(viewport = { width: 1280, height: 1000 }) {
+  const context = await browser.newContext({ viewport, acceptDownloads: true });
   const page = await context.newPage();
   const requests = [];
   const errors = [];
@@ -358,5 +358,26 @@ test('the page can reach no server: its policy blocks every connection it could 
     await page.close();
   } finally {
     server.close();
+  }
+});
+
+test('a button drawn lands where the pointer drew it, on the screens publishers use', async () => {
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 1366, height: 768 }]) {
+    const { page } = await open(viewport);
+    await openInputs(page);
+    // The canvas as it stands before the press: a point on it near the foot of the
+    // screen, where taking the focus could scroll the page.
+    const box = await page.locator('#canvas').boundingBox();
+    const scale = box.width / 640;
+    const y = Math.min(box.y + box.height, viewport.height) - 40;
+    const x = box.x + 100;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 60, y + 20);
+    await page.mouse.up();
+    const want = [Math.floor((x - box.x) / scale), Math.floor((y - box.y) / scale)];
+    const [left, top] = await field_values(page);
+    assert.deepEqual([Number(left), Number(top)], want, `at ${viewport.width} x ${viewport.height}`);
+    await page.close();
   }
 });
