@@ -91,7 +91,7 @@ void JpegProgress(j_common_ptr cinfo) {
 // With `out` (its size set, no pixels yet), decodes into it, through `rows`, a row's
 // room kept outside the jump libjpeg makes on an error.
 std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out,
-                    std::vector<TColor>* rows = nullptr) {
+                    std::vector<TColor>* rows = nullptr, int* components = nullptr) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::memset(&err, 0, sizeof err);
@@ -110,6 +110,11 @@ std::string RunJpeg(const TEmbedded& data, int* width, int* height, TBitmap* out
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data.Data, static_cast<unsigned long>(data.Size));
   jpeg_read_header(&cinfo, TRUE);
+  if (components) {
+    *width = static_cast<int>(cinfo.image_width);
+    *height = static_cast<int>(cinfo.image_height);
+    *components = cinfo.num_components;
+  }
   if (cinfo.num_components != 3 && cinfo.num_components != 1) {
     std::snprintf(err.message, sizeof err.message, "%d colour components are not supported",
                   cinfo.num_components);
@@ -212,6 +217,13 @@ const TBitmap& TGraphic::Bitmap() {
     throw;
   }
   return *bitmap_;
+}
+
+std::optional<JpegHeader> ReadJpegHeader(const TEmbedded& data) {
+  JpegHeader h;
+  RunJpeg(data, &h.width, &h.height, nullptr, nullptr, &h.components);
+  if (h.components == 0) return std::nullopt;
+  return h;
 }
 
 TJPEGImage::TJPEGImage(const TEmbedded& data) : TGraphic(data, 0, 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +101,14 @@ class TPicture {
  private:
   std::unique_ptr<TGraphic> graphic_;
 };
+
+// A JPEG's size and number of colour components (4 for CMYK or YCCK) from the frame
+// header libjpeg decodes by, read as it reads it, nothing decoded; std::nullopt when it
+// finds none.
+struct JpegHeader {
+  int width = 0, height = 0, components = 0;
+};
+std::optional<JpegHeader> ReadJpegHeader(const TEmbedded& data);
 
 // Whether data starts with PNG's eight-byte signature.
 bool IsPng(const unsigned char* data, std::size_t size);

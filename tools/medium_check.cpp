@@ -88,27 +88,11 @@ bool NearKey(vcl::TColor c) {
   return c != kKey && (255 - r) + g + (255 - b) <= 120;
 }
 
-// What the JPEG's frame header declares: its size and its number of colour components
-// (4 for CMYK or YCCK); all 0 if there is none.
-struct JpegFrame {
-  int width = 0, height = 0, components = 0;
-};
-
-JpegFrame ReadJpegFrame(const std::vector<unsigned char>& b) {
-  for (std::size_t i = 2; i + 9 < b.size();) {
-    if (b[i] != 0xFF) return {};
-    const unsigned char marker = b[i + 1];
-    if (marker == 0xFF) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = std::size_t(b[i + 2]) << 8 | b[i + 3];
-    const bool frame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) return {b[i + 7] << 8 | b[i + 8], b[i + 5] << 8 | b[i + 6], b[i + 9]};
-    i += 2 + length;
-  }
-  return {};
+// What the JPEG's frame header declares, read as the decoder reads it (a marker's
+// length is not read after a restart marker, so no frame header can hide behind one):
+// its size and its number of colour components; all 0 if there is none.
+vcl::JpegHeader ReadJpegFrame(const std::vector<unsigned char>& b) {
+  return vcl::ReadJpegHeader({"", b.data(), b.size()}).value_or(vcl::JpegHeader{});
 }
 
 // What the launcher window will show of the artwork: its pixels over the window, and
@@ -164,7 +148,7 @@ bool TooManyPixels(const std::string& file, const std::string& what, int w, int 
 std::optional<Shown> CheckJpegArtwork(const std::string& file,
                                       const std::vector<unsigned char>& bytes, const Frame& f,
                                       const std::string& out, bool& show) {
-  const JpegFrame frame = ReadJpegFrame(bytes);
+  const vcl::JpegHeader frame = ReadJpegFrame(bytes);
   if (TooManyPixels(file, "artwork", frame.width, frame.height)) return std::nullopt;
   if (frame.components == 4) {
     Refuse(file,
@@ -616,7 +600,7 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
         publisher::ReadPng(file, bytes, "2x artwork", report);
     if (!rgba || wrong_size(rgba->width, rgba->height)) return;
     dense = ShownPng(*rgba, w, h);
-  } else if (const JpegFrame jf = ReadJpegFrame(bytes);
+  } else if (const vcl::JpegHeader jf = ReadJpegFrame(bytes);
              jf.width && (jf.width != w || jf.height != h)) {
     wrong_size(jf.width, jf.height);
     return;

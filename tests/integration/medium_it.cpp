@@ -668,6 +668,18 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
         << std::string("\0\0\0\x0d", 4) << ihdr << crc(ihdr) << std::string("\0\0\0\0", 4) << "IDAT"
         << crc("IDAT") << std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   }
+  // The large JPEG with a frame header of 400 x 300 hidden in a comment: after a
+  // restart marker, which has no length, a reader of lengths takes the next two bytes
+  // for one and lands in the comment; the decoder passes over both and reads the real
+  // frame header.
+  {
+    std::ifstream in(d / "huge.jpg", std::ios::binary);
+    const std::string real((std::istreambuf_iterator<char>(in)), {});
+    const std::string fake =
+        std::string("\xFF\xC0\0\x11\x08\x01\x2C\x01\x90\x03", 10) + std::string(9, '\x11');
+    std::string hidden("\xFF\xD8\xFF\xD0\0\x06\xFF\xFE\0\x15", 10);
+    std::ofstream(d / "hidden.jpg", std::ios::binary) << hidden + fake + real.substr(2);
+  }
   // A whole PNG cut inside its last chunk.
   make("-size 400x300 xc:'#203c66' PNG32:whole.png");
   {
@@ -712,6 +724,8 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
       {"", "claims.png", 1,
        "the PNG artwork is cut short or damaged: its chunk 'tEXt' claims 2147483647 bytes", ""},
       {"", "wraps.png", 1, "the artwork is 65536 x 65536; at most 16 M pixels are read", ""},
+      {"", "hidden.jpg", 1,
+       "the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels", ""},
       {"", "cut.png", 1,
        "the PNG artwork is cut short or damaged: the file ends inside a chunk's header", "libpng"},
   };
