@@ -389,6 +389,13 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
     ASSERT_EQ(r.Refusals(), 1);
     EXPECT_NE(r.RefusalTexts()[0].find(c.says), std::string::npos) << r.RefusalTexts()[0];
   }
+  // A long address refused is shown cut between characters, never inside one.
+  Report cut;
+  cut.print = false;
+  EXPECT_EQ(CheckUrl("http://a..b/" + std::string(107, 'x') + "\xC3\xA9\xC3\xA9", cut), "");
+  ASSERT_EQ(cut.Refusals(), 1);
+  EXPECT_NE(cut.RefusalTexts()[0].find("/" + std::string(107, 'x') + "...'"), std::string::npos)
+      << cut.RefusalTexts()[0];
   for (const std::string ok :
        {"http://www.example.com/", "https://192.168.1.10:8080/x", "http://[2001:db8::1]:8080/",
         "http://example.org./", "https://x-1.example/a@b", "http://example.org:65535/",
