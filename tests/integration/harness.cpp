@@ -25,6 +25,28 @@ extern char** environ;
 
 namespace it {
 
+namespace {
+
+// The tests watch other clients' windows (a manager's frames, short-lived windows it
+// makes and destroys at once): a request about one that has gone by the time it arrives
+// fails with BadWindow, which says only that. Every other error is fatal, as by default.
+XErrorHandler default_error_handler = nullptr;
+int WatchErrors(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  return default_error_handler ? default_error_handler(d, e) : 0;
+}
+
+Display* OpenDisplay(const std::string& name) {
+  static const bool installed = [] {
+    default_error_handler = XSetErrorHandler(WatchErrors);
+    return true;
+  }();
+  (void)installed;
+  return XOpenDisplay(name.c_str());
+}
+
+}  // namespace
+
 using namespace std::chrono_literals;
 
 std::string ToString(const Geometry& g) {
@@ -145,7 +167,7 @@ XServer::XServer(int width, int height, const std::string& extra, int depth) {
   std::istringstream words(extra);  // further options, separated by blanks
   for (std::string word; words >> word;) argv.push_back(word);
   name_ = StartServer(argv, &pid_, 15s);
-  dpy_ = XOpenDisplay(name_.c_str());
+  dpy_ = OpenDisplay(name_);
   if (!dpy_) throw std::runtime_error("Xvfb did not start on " + name_);
 }
 
@@ -178,7 +200,7 @@ EndSection
                        (scratch_ / "conf.d").string(), "-logfile", (scratch_ / "Xorg.log").string(),
                        "-noreset", "-nolisten", "tcp"},
                       &pid_, 30s);
-  dpy_ = XOpenDisplay(name_.c_str());
+  dpy_ = OpenDisplay(name_);
   if (!dpy_) throw std::runtime_error("Xorg did not start on " + name_);
   Sh(*this, "xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --fb 1024x768");
 }
@@ -242,7 +264,7 @@ XServer::XServer(MutterWayland) {
     return !cookie.empty();
   });
   LetThisUserIn(name_, "XAUTHORITY=" + cookie.string());
-  dpy_ = XOpenDisplay(name_.c_str());
+  dpy_ = OpenDisplay(name_);
   if (!dpy_) throw std::runtime_error("Xwayland did not start on " + name_);
   AwaitWindowManager("mutter (Wayland)");
 }
@@ -292,7 +314,7 @@ XServer::XServer(Sway) {
   std::string as;
   for (const auto& a : as_user) as += a + " ";
   LetThisUserIn(name_, as.empty() ? "" : as + "env");
-  dpy_ = XOpenDisplay(name_.c_str());
+  dpy_ = OpenDisplay(name_);
   if (!dpy_) throw std::runtime_error("cannot open sway's Xwayland on " + name_);
 }
 
