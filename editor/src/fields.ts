@@ -17,9 +17,48 @@ export class Fields {
   private readonly place = ['left', 'top', 'width', 'height'].map((id) => $<HTMLInputElement>(id));
 
   constructor(layout: () => Layout, selected: () => Button | null, changed: () => void) {
+    // A number field takes what the layout can hold; anything else is refused beside it
+    // in words, and the layout keeps its value (shown again once the field is left).
+    const rule = (input: HTMLInputElement): [number, number, string] => {
+      const l = layout();
+      switch (input) {
+        case this.width:
+        case this.height:
+          return [100, 4000, 'a window side is 100 to 4000 pixels'];
+        case this.band:
+          return [0, l.height, `the band is 0 to the window's height, ${l.height} rows`];
+        case this.place[2]:
+        case this.place[3]:
+          return [1, 999999, 'a button is at least 1 pixel wide and high'];
+        default:
+          return [0, 999999, 'a place is a whole number of pixels from 0'];
+      }
+    };
+    const problems = new Map<HTMLInputElement, HTMLElement>();
+    for (const input of [this.width, this.height, this.band, ...this.place]) {
+      const said = document.createElement('span');
+      said.id = `${input.id}-problem`;
+      said.className = 'field-problem';
+      input.closest('label')!.after(said);
+      input.setAttribute('aria-describedby', said.id);
+      problems.set(input, said);
+    }
+    const label = (input: HTMLInputElement) => input.closest('label')!.textContent!.trim();
     const number = (input: HTMLInputElement): number | null => {
+      const [least, most, why] = rule(input);
       const v = Number(input.value);
-      return input.value.trim() !== '' && Number.isInteger(v) && v >= 0 ? v : null;
+      const ok = /^\s*\d+\s*$/.test(input.value) && v >= least && v <= most;
+      input.setAttribute('aria-invalid', String(!ok));
+      problems.get(input)!.textContent = ok
+        ? ''
+        : `${label(input)} '${input.value}' is not taken: ${why}, in whole pixels.`;
+      return ok ? v : null;
+    };
+    const leave = (input: HTMLInputElement) => () => {
+      if (input.getAttribute('aria-invalid') !== 'true') return;
+      input.setAttribute('aria-invalid', 'false');
+      this.show(layout(), selected());
+      problems.get(input)!.textContent += ` It stays ${input.value}.`;
     };
     const onWindow = () => {
       const l = layout();
@@ -28,7 +67,10 @@ export class Fields {
       l.band = number(this.band) ?? l.band;
       changed();
     };
-    for (const input of [this.width, this.height, this.band]) input.addEventListener('input', onWindow);
+    for (const input of [this.width, this.height, this.band]) {
+      input.addEventListener('input', onWindow);
+      input.addEventListener('blur', leave(input));
+    }
     const onButton = () => {
       const b = selected();
       if (!b) return;
@@ -40,28 +82,29 @@ export class Fields {
       const [left, top, width, height] = this.place.map(number);
       if (left !== null) b.left = left;
       if (top !== null) b.top = top;
-      if (width !== null && width > 0) b.width = width;
-      if (height !== null && height > 0) b.height = height;
+      if (width !== null) b.width = width;
+      if (height !== null) b.height = height;
       this.target.disabled = b.kind === 'exit';
       changed();
     };
     for (const input of [this.name, this.target, this.linux, ...this.place])
       input.addEventListener('input', onButton);
+    for (const input of this.place) input.addEventListener('blur', leave(input));
     this.action.addEventListener('change', onButton);
     this.thenExit.addEventListener('change', onButton);
   }
 
-  // Shows the layout's values, leaving alone the field being typed in.
-  show(layout: Layout, b: Button | null): void {
+  // Shows the layout's values, leaving alone the field being typed in unless `all`.
+  show(layout: Layout, b: Button | null, all = false): void {
     const set = (input: HTMLInputElement, value: string) => {
-      if (document.activeElement !== input) input.value = value;
+      if (all || document.activeElement !== input) input.value = value;
     };
     set(this.width, String(layout.width));
     set(this.height, String(layout.height));
     set(this.band, String(layout.band));
     this.group.disabled = !b;
     set(this.name, b?.name ?? '');
-    if (document.activeElement !== this.action) this.action.value = b?.kind ?? 'exit';
+    if (document.activeElement !== this.action) this.action.value = b?.kind ?? '';
     set(this.target, b?.target ?? '');
     set(this.linux, b?.linux ?? '');
     this.thenExit.checked = b?.thenExit ?? false;

@@ -4,6 +4,10 @@
 import type { Button, Kind, Layout } from './model';
 import type { WrittenSection } from './rules';
 
+// Blanks as the build trims them: spaces and tabs, and nothing else (a no-break space
+// is part of a value).
+const blankTrim = (text: string) => text.replace(/^[ \t]+|[ \t]+$/g, '');
+
 export interface Written {
   text: string;
   buttonLines: number[]; // the line each button's section starts on
@@ -24,8 +28,10 @@ export function toIni(layout: Layout): Written {
     lines.push(`[button ${b.id}]`);
     lines.push(`place = ${b.left}, ${b.top}, ${b.width} x ${b.height}`);
     lines.push(`name = ${b.name}`);
-    lines.push(`action = ${b.kind === 'exit' ? 'exit' : `${b.kind} ${b.target}`}`);
-    if (b.linux.trim()) lines.push(`linux = ${b.linux.trim()}`);
+    const action = b.kind === 'exit' ? 'exit' : b.kind === '' ? b.target : `${b.kind} ${b.target}`;
+    // No action chosen yet: no line, which the build refuses as a missing action.
+    if (action !== '') lines.push(`action = ${action}`);
+    if (blankTrim(b.linux)) lines.push(`linux = ${blankTrim(b.linux)}`);
     if (b.thenExit) lines.push('then = exit');
   }
   return { text: lines.join('\n') + '\n', buttonLines };
@@ -43,18 +49,23 @@ export function fromSections(sections: WrittenSection[], fallback: Layout): Layo
       layout.band = whole(s.keys.band) ?? layout.band;
       continue;
     }
-    const action = (s.keys.action ?? 'exit').trim();
-    const space = action.search(/\s/);
+    // An action is taken apart only where the build would read it so; any other (none,
+    // an unknown verb, exit with words after it) is kept whole, to be written back as
+    // it stands and refused the same way.
+    const action = blankTrim(s.keys.action ?? '');
+    const space = action.search(/[ \t]/);
     const verb = (space < 0 ? action : action.slice(0, space)).toLowerCase();
-    const kind: Kind = verb === 'run' || verb === 'open' ? verb : 'exit';
+    const rest = space < 0 ? '' : blankTrim(action.slice(space));
+    const kind: Kind =
+      (verb === 'run' || verb === 'open') && rest ? verb : verb === 'exit' && !rest ? 'exit' : '';
     const place = s.place ?? [0, 0, 0, 0];
     const button: Button = {
       id: s.id,
       name: s.keys.name ?? '',
       kind,
-      target: kind === 'exit' || space < 0 ? '' : action.slice(space).trim(),
+      target: kind === '' ? action : kind === 'exit' ? '' : rest,
       linux: s.keys.linux ?? '',
-      thenExit: (s.keys.then ?? '').trim().toLowerCase() === 'exit',
+      thenExit: blankTrim(s.keys.then ?? '').toLowerCase() === 'exit',
       left: place[0],
       top: place[1],
       width: place[2],

@@ -7,6 +7,7 @@ import { bytesOf, contentPaths, download, pictureSize } from './files';
 import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
+import { forget, History, keep, lastSession } from './session';
 
 const $ = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
 
@@ -24,6 +25,13 @@ async function start(): Promise<void> {
   let verdict: Verdict = { refusals: [], warnings: [], layout: null, sections: [] };
   let written: Written = toIni(state.layout);
   let trying = false;
+  // What is kept of the work besides the layout: the artwork's file and the content
+  // folder's names (the build's checks need only those).
+  let artworkFile: { name: string; bytes: Blob } | null = null;
+  let contentNames: string[] = [];
+  // The layout as last saved or opened: other text is work a reload would lose.
+  let clean = written.text;
+  const sessionKey = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
 
   const fields = new Fields(() => state.layout, () => state.selected, () => changed());
 
@@ -75,9 +83,40 @@ async function start(): Promise<void> {
     list.replaceChildren(...options);
   };
 
+  let keeping: ReturnType<typeof setTimeout> | undefined;
+  const keepSoon = () => {
+    clearTimeout(keeping);
+    keeping = setTimeout(async () => {
+      const why = await keep(sessionKey, {
+        layout: state.layout, artwork: artworkFile, content: contentNames, when: Date.now(),
+      });
+      $('kept').textContent = why
+        ? `This browser keeps nothing of this work (${why}): save the layout before closing.`
+        : '';
+    }, 300);
+  };
+  const undoButton = $<HTMLButtonElement>('undo'), redoButton = $<HTMLButtonElement>('redo');
+  const history = new History(
+    () => ({ layout: state.layout, selected: state.selected }),
+    (layout, selected) => {
+      state.layout = layout;
+      state.selected = layout.buttons.find((b) => b.id === selected) ?? null;
+      check();
+      render();
+      fields.show(state.layout, state.selected, true);  // the field typed in too
+      keepSoon();
+    },
+    () => {
+      undoButton.disabled = !history.canUndo();
+      redoButton.disabled = !history.canRedo();
+    });
+
   const changed = () => {
     check();
     render();
+    history.touched();
+    undoButton.disabled = !history.canUndo();
+    keepSoon();
   };
 
   const select = (b: Button | null) => {
@@ -88,7 +127,7 @@ async function start(): Promise<void> {
   const add = (place: { left: number; top: number; width: number; height: number }) => {
     const id = freshId(state.layout);
     const b: Button = {
-      id, name: 'Button ' + id.slice(6), kind: 'exit', target: '', linux: '', thenExit: false,
+      id, name: 'Button ' + id.slice(6), kind: '', target: '', linux: '', thenExit: false,
       ...place,
     };
     state.layout.buttons.push(b);
@@ -154,6 +193,7 @@ async function start(): Promise<void> {
   });
   $('save').addEventListener('click', () => {
     download('layout.ini', written.text);
+    clean = written.text;
     say(`Saved layout.ini (${state.layout.buttons.length} buttons)` +
       (verdict.refusals.length ? `; the build refuses it as it stands: see Problems.` : '.'));
   });
@@ -167,6 +207,7 @@ async function start(): Promise<void> {
     if (problem) throw new Error(`${file.name}: ${problem}`);
     const artwork = await readArtwork(file, bytes.buffer as ArrayBuffer);
     state.artwork = artwork;
+    artworkFile = { name: file.name, bytes: new Blob([bytes]) };
     if (state.layout.buttons.length === 0) {
       state.layout.width = Math.max(100, Math.min(4000, artwork.width));
       state.layout.height = Math.max(100, Math.min(4000, artwork.height));
@@ -186,11 +227,13 @@ async function start(): Promise<void> {
     const opened = rules.check(await bytesOf(file));
     state.layout = fromSections(opened.sections, state.layout);
     state.selected = state.layout.buttons[0] ?? null;
+    clean = toIni(state.layout).text;
     say(opened.refusals.length
       ? `Layout '${file.name}': the build refuses it as it stands: ` +
         opened.refusals.map((t) => t.replace(/^layout\.ini/, file.name)).join(' ')
       : `Layout '${file.name}': ${state.layout.buttons.length} buttons.`);
     changed();
+    history.reset();
   };
 
   const guard = (work: (file: File) => Promise<void>) => async (file: File | undefined) => {
@@ -214,10 +257,8 @@ async function start(): Promise<void> {
         'the artwork.'
       : `'${file.name}' is not a PNG or JPEG picture`);
   });
-  const content = $<HTMLInputElement>('content');
-  content.addEventListener('change', () => {
-    if (!content.files) return;
-    const paths = contentPaths(content.files);
+  const useContent = (paths: string[]) => {
+    contentNames = paths;
     rules.setContent(paths);
     const folders = new Set<string>();
     for (const p of paths)
@@ -225,6 +266,12 @@ async function start(): Promise<void> {
     const windows = [...paths, ...folders].sort().map((p) => p.replaceAll('/', '\\'));
     $('content-files').replaceChildren(...windows.map((p) => new Option(p)));
     $('linux-actions').replaceChildren(...paths.sort().map((p) => new Option(`run ${p}`)));
+  };
+  const content = $<HTMLInputElement>('content');
+  content.addEventListener('change', () => {
+    if (!content.files) return;
+    const paths = contentPaths(content.files);
+    useContent(paths);
     say(`Content folder: ${paths.length} files.`);
     changed();
   });
@@ -238,7 +285,64 @@ async function start(): Promise<void> {
   });
   window.addEventListener('resize', render);
 
+  // Undo and redo: the buttons, and Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y anywhere but in a
+  // text field, whose own undo stays its own.
+  undoButton.addEventListener('click', () => history.undo());
+  redoButton.addEventListener('click', () => history.redo());
+  document.addEventListener('keydown', (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+    const key = e.key.toLowerCase();
+    if (key !== 'z' && key !== 'y') return;
+    const at = e.target as HTMLElement;
+    if (at instanceof HTMLInputElement && at.type === 'text') return;
+    e.preventDefault();
+    if (key === 'y' || e.shiftKey) history.redo();
+    else history.undo();
+  });
+  // A reload or a closed tab would lose a layout not saved since it changed: the
+  // browser asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (written.text === clean) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  // The last session's work, offered again.
+  const last = await lastSession(sessionKey);
+  if (last && (last.work.layout.buttons.length > 0 || last.work.artwork)) {
+    const offer = $('restore');
+    const w = last.work;
+    $('restore-text').textContent =
+      `Your work of ${new Date(w.when).toLocaleString()} is kept in this browser: ` +
+      `${w.layout.buttons.length} buttons` +
+      (w.artwork ? `, the artwork '${w.artwork.name}'` : '') +
+      (w.content.length ? `, the names of ${w.content.length} content files` : '') + '.';
+    offer.hidden = false;
+    $('restore-yes').addEventListener('click', async () => {
+      offer.hidden = true;
+      state.layout = w.layout;
+      state.selected = w.layout.buttons[0] ?? null;
+      if (w.content.length) useContent(w.content);
+      if (w.artwork) {
+        artworkFile = w.artwork;
+        state.artwork = await readArtwork(new File([w.artwork.bytes], w.artwork.name),
+          await w.artwork.bytes.arrayBuffer());
+      }
+      clean = '';  // restored, not saved: still work a reload would lose
+      say(`The work of ${new Date(w.when).toLocaleString()} is back` +
+        (w.content.length ? '; open the content folder again to pick from its files.' : '.'));
+      changed();
+      history.reset();
+      $('undo').focus();
+    });
+    $('restore-no').addEventListener('click', () => {
+      offer.hidden = true;
+      void forget(last.key);
+    });
+  }
+
   changed();
+  history.reset();
   performance.mark('page ready');
   document.body.dataset.ready = 'true';
 }

@@ -1,7 +1,9 @@
 // What the page edits: the window and its buttons, bottom to top, as the layout file
 // holds them.
 
-export type Kind = 'run' | 'open' | 'exit';
+// '' is no action yet (a new button), or one the page cannot take apart: its whole
+// text, as written, is then the target, and is written back as it stands.
+export type Kind = 'run' | 'open' | 'exit' | '';
 
 export interface Button {
   id: string; // the section's name

@@ -381,3 +381,121 @@ test('a button drawn lands where the pointer drew it, on the screens publishers 
     await page.close();
   }
 });
+
+test('a new button has no action until one is chosen, and fields refuse what the layout cannot hold', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  await page.getByRole('button', { name: 'Add button' }).click();
+  assert.equal(await page.getByLabel('Action', { exact: true }).inputValue(), '');
+  assert.ok((await problems(page)).some((p) => /\[button button1\] has no action/.test(p)), await problems(page));
+  // Saved as it stands, the build refuses it the same way: no button quits by default.
+  const none = check(await save(page, 'no-action.ini'));
+  assert.equal(none.code, 1);
+  assert.ok(none.said.some((l) => /\[button button1\] has no action/.test(l)), none.said.join('\n'));
+  await page.getByLabel('Action', { exact: true }).selectOption('exit');
+  assert.deepEqual((await problems(page)).filter((p) => p.startsWith('refused')), []);
+  // Out of range, negative or not whole: refused at the field in words; the layout keeps
+  // its value, shown again once the field is left.
+  for (const [label, typed] of [['Left', '-10'], ['Width', '0'], ['Top', '12.5'], ['Window width', '99']]) {
+    const before = await page.getByLabel(label, { exact: true }).inputValue();
+    await field(page, label, typed);
+    const input = page.getByLabel(label, { exact: true });
+    assert.equal(await input.getAttribute('aria-invalid'), 'true', label);
+    const why = await page.locator(`#${await input.getAttribute('id')}-problem`).textContent();
+    assert.match(why, new RegExp(`^${label} '${typed.replace('.', '\\.')}' is not taken: `), why);
+    await page.getByLabel('Name', { exact: true }).focus();
+    assert.equal(await input.inputValue(), before, label);
+    assert.equal(await input.getAttribute('aria-invalid'), 'false', label);
+  }
+  await page.close();
+});
+
+test('a layout the page cannot take apart is saved back meaning what it meant', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  // An unknown action, an exit with words after it, and a name that starts and ends
+  // with no-break spaces: each kept as written.
+  const text = '[window]\nsize = 640 x 400\nband = 40\n' +
+    '[button a]\nplace = 40, 290, 170 x 50\nname = \u00a0A\u00a0\naction = launch Setup\\setup.exe\n' +
+    '[button b]\nplace = 235, 290, 170 x 50\nname = B\naction = exit now\nthen = exit\n';
+  writeFileSync(join(dir, 'odd.ini'), text);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'odd.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('odd'));
+  const before = check(join(dir, 'odd.ini'));
+  const saved = await save(page, 'odd-saved.ini');
+  const after = check(saved);
+  const refusals = (r) => r.said.filter((l) => l.startsWith('medium: refused')).map((l) => l.replace(/layout\.ini:\d+: /, ''));
+  assert.deepEqual(refusals(after), refusals(before));
+  assert.match(readFileSync(saved, 'utf8'), /name = \u00a0A\u00a0\n/);
+  await page.close();
+});
+
+test('undo and redo go over the drawing and the fields; a text field keeps its own undo', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  const box = await page.getByRole('application', { name: 'Window' }).boundingBox();
+  // A person pauses between changes; changes made in one quick run are one step.
+  const pause = () => new Promise((done) => setTimeout(done, 600));
+  await page.mouse.move(box.x + 40, box.y + 290);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 210, box.y + 340, { steps: 4 });
+  await page.mouse.up();
+  await pause();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await pause();
+  await field(page, 'Top', 300);  // the focus stays in a number field
+  const options = () => page.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents();
+  assert.deepEqual(await field_values(page), ['42', '300', '170', '50']);
+  await page.keyboard.press('Control+Z');
+  assert.deepEqual(await field_values(page), ['42', '290', '170', '50']);
+  await page.getByRole('button', { name: 'Undo' }).click();
+  assert.deepEqual(await field_values(page), ['40', '290', '170', '50']);
+  await page.keyboard.press('Control+Z');
+  assert.deepEqual(await options(), []);
+  await page.keyboard.press('Control+Shift+Z');
+  await page.keyboard.press('Control+Y');
+  assert.deepEqual(await options(), ['Button 1']);
+  assert.deepEqual(await field_values(page), ['42', '290', '170', '50']);
+  // In the Name field Ctrl+Z undoes the typing, as the field does, and the layout follows.
+  const name = page.getByLabel('Name', { exact: true });
+  await name.fill('Install');
+  await name.press('Control+Z');
+  assert.equal(await name.inputValue(), 'Button 1');
+  assert.deepEqual(await options(), ['Button 1']);
+  await page.close();
+});
+
+test('a reload asks before losing work, and the next page offers the work again', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const first = await context.newPage();
+  await first.goto('file://' + page_file);
+  await first.waitForSelector('body[data-ready=true]');
+  await openInputs(first);
+  await first.getByRole('button', { name: 'Add button' }).click();
+  await field(first, 'Name', 'Install');
+  await first.getByLabel('Action', { exact: true }).selectOption('run');
+  await field(first, 'Target', 'Setup\\setup.exe /quiet');
+  await first.waitForFunction(() => document.getElementById('kept').textContent === '');
+  await new Promise((done) => setTimeout(done, 1000));  // past the moment work is kept
+  const asked = new Promise((done) => first.once('dialog', (d) => { done(d.type()); d.accept(); }));
+  await first.close({ runBeforeUnload: true });
+  assert.equal(await asked, 'beforeunload');
+  const second = await context.newPage();
+  await second.goto('file://' + page_file);
+  await second.waitForSelector('body[data-ready=true]');
+  const offer = second.getByRole('region', { name: /Your work of .* is kept in this browser: 1 buttons, the artwork 'artwork\.png', the names of 3 content files\./ });
+  await offer.getByRole('button', { name: 'Restore that work' }).click();
+  await second.waitForFunction(() => document.getElementById('messages').textContent.includes('is back'));
+  assert.deepEqual(await second.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(), ['Install']);
+  assert.equal(await second.getByLabel('Target', { exact: true }).inputValue(), 'Setup\\setup.exe /quiet');
+  // The artwork is drawn again, and the content's names check the target.
+  assert.match(await second.locator('#messages').textContent(), /is back; open the content folder again/);
+  assert.ok(!(await problems(second)).some((p) => /is not in CONTENT/.test(p)), await problems(second));
+  const drawn = await second.evaluate(() => {
+    const g = document.getElementById('canvas').getContext('2d');
+    return Array.from(g.getImageData(10, 200, 1, 1).data.slice(0, 3));
+  });
+  assert.notDeepEqual(drawn, [0, 0, 0]);
+  await context.close();
+});
