@@ -116,6 +116,7 @@ async function start(): Promise<void> {
     render();
     history.touched();
     undoButton.disabled = !history.canUndo();
+    redoButton.disabled = !history.canRedo();
     keepSoon();
   };
 
@@ -314,7 +315,7 @@ async function start(): Promise<void> {
     const w = last.work;
     $('restore-text').textContent =
       `Your work of ${new Date(w.when).toLocaleString()} is kept in this browser: ` +
-      `${w.layout.buttons.length} buttons` +
+      `${w.layout.buttons.length} button${w.layout.buttons.length === 1 ? '' : 's'}` +
       (w.artwork ? `, the artwork '${w.artwork.name}'` : '') +
       (w.content.length ? `, the names of ${w.content.length} content files` : '') + '.';
     offer.hidden = false;

@@ -54,16 +54,21 @@ export class History {
   // A fresh start (a layout opened, a session restored): nothing to undo.
   reset(): void {
     clearTimeout(this.timer);
+    this.timer = undefined;
     this.steps = [this.now()];
     this.at = 0;
     this.onChange();
   }
 
+  // Whether the layout differs from the step kept last (a step not yet taken).
+  private moved(): boolean {
+    return this.now().layout !== this.steps[this.at].layout;
+  }
   canUndo(): boolean {
-    return this.at > 0 || this.timer !== undefined;
+    return this.at > 0 || this.moved();
   }
   canRedo(): boolean {
-    return this.at < this.steps.length - 1 && this.timer === undefined;
+    return this.at < this.steps.length - 1 && !this.moved();
   }
 
   undo(): void {

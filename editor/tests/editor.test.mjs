@@ -432,6 +432,8 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
 
 test('undo and redo go over the drawing and the fields; a text field keeps its own undo', async () => {
   const { page } = await open();
+  for (const name of ['Undo', 'Redo'])
+    assert.ok(await page.getByRole('button', { name }).isDisabled(), `${name} on a fresh page`);
   await openInputs(page);
   const box = await page.getByRole('application', { name: 'Window' }).boundingBox();
   // A person pauses between changes; changes made in one quick run are one step.
@@ -484,7 +486,7 @@ test('a reload asks before losing work, and the next page offers the work again'
   const second = await context.newPage();
   await second.goto('file://' + page_file);
   await second.waitForSelector('body[data-ready=true]');
-  const offer = second.getByRole('region', { name: /Your work of .* is kept in this browser: 1 buttons, the artwork 'artwork\.png', the names of 3 content files\./ });
+  const offer = second.getByRole('region', { name: /Your work of .* is kept in this browser: 1 button, the artwork 'artwork\.png', the names of 3 content files\./ });
   await offer.getByRole('button', { name: 'Restore that work' }).click();
   await second.waitForFunction(() => document.getElementById('messages').textContent.includes('is back'));
   assert.deepEqual(await second.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(), ['Install']);
