@@ -32,6 +32,15 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// A value as the messages quote it: its first 120 bytes, cut between characters, so a
+// line of a megabyte is not said back whole.
+std::string Shown(const std::string& value) {
+  if (value.size() <= 120) return value;
+  std::size_t cut = 120;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return value.substr(0, cut) + "...";
+}
+
 // A comment is a line of its own whose first mark is ; or #. A value is never cut:
 // "Release notes #2" is a name, and https://example.org/#top an address.
 bool IsComment(const std::string& line) {
@@ -222,9 +231,21 @@ class Reader {
 };
 
 bool Reader::Parse(const std::string& text) {
+  const int before = report_.Refusals();
+  // What is no layout at all is said once, before any line is read.
+  if (text.size() > kMaxLayoutBytes) {
+    Refuse(0, "the file is " + std::to_string(text.size()) +
+                  " bytes; a layout is a few kilobytes of text, at most " +
+                  std::to_string(kMaxLayoutBytes / 1024) + " KB: is it the right file?");
+    return false;
+  }
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 ||
+      text.find('\0') != std::string::npos) {
+    Refuse(0, "the layout is UTF-16 text (or holds NUL bytes); save it as UTF-8");
+    return false;
+  }
   std::string body = text;
   if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.erase(0, 3);
-  const int before = report_.Refusals();
   std::istringstream lines(body);
   Section* section = nullptr;
   bool skipping = false;
@@ -276,21 +297,22 @@ bool Reader::Parse(const std::string& text) {
                "a button's section is [button NAME], its name 1 to 32 letters A to Z, digits, "
                "_ or -");
       } else {
-        Refuse(n,
-               "unknown section '" + line + "'; a layout has [window] and [button NAME] sections");
+        Refuse(n, "unknown section '" + Shown(line) +
+                      "'; a layout has [window] and [button NAME] sections");
       }
       continue;
     }
     if (skipping) continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      Refuse(n, "'" + line + "' is neither a [section] nor a 'key = value' line");
+      Refuse(n, "'" + Shown(line) + "' is neither a [section] nor a 'key = value' line");
       continue;
     }
     const std::string key = Lower(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
     if (!section) {
-      Refuse(n, "'" + key + "' stands outside a section; put it under [window] or [button NAME]");
+      Refuse(n, "'" + Shown(key) +
+                    "' stands outside a section; put it under [window] or [button NAME]");
       continue;
     }
     const bool in_window = section->id.empty();
@@ -298,7 +320,7 @@ bool Reader::Parse(const std::string& text) {
         in_window ? std::set<std::string>{"size", "band"}
                   : std::set<std::string>{"place", "name", "action", "linux", "then"};
     if (!known.count(key)) {
-      Refuse(n, "unknown key '" + key + "' in " +
+      Refuse(n, "unknown key '" + Shown(key) + "' in " +
                     (in_window ? "[window]; it takes size and band"
                                : "[button " + section->id +
                                      "]; it takes place, name, action, linux and then"));
@@ -316,7 +338,7 @@ bool Reader::Parse(const std::string& text) {
 // \), or std::nullopt after a refusal.
 std::optional<std::string> Reader::ContentPath(const std::string& path, bool run, int line) {
   const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
-    Refuse(line, "'" + path + "' " + why);
+    Refuse(line, "'" + Shown(path) + "' " + why);
     return std::nullopt;
   };
   if (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
@@ -449,7 +471,7 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
       if (!path) return std::nullopt;
       if (IsBatch(*path))
         if (const auto why = BatchProblem(*path, false)) {
-          Refuse(e.line, "'" + rest + "' " + *why);
+          Refuse(e.line, "'" + Shown(rest) + "' " + *why);
           return std::nullopt;
         }
       a.target = *path;
@@ -461,7 +483,7 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     std::string why;
     const auto words = CommandWords(rest, why);
     if (!words) {
-      Refuse(e.line, "'" + rest + "' " + why);
+      Refuse(e.line, "'" + Shown(rest) + "' " + why);
       return std::nullopt;
     }
     std::string program, parameters;
@@ -470,7 +492,8 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
       end = rest.find('"', 1);  // there is one: the quotes are balanced
       program = rest.substr(1, end - 1);
       if (++end < rest.size() && rest[end] != ' ') {
-        Refuse(e.line, "'" + rest + "': a quoted program's name ends at its closing quote; " +
+        Refuse(e.line, "'" + Shown(rest) +
+                           "': a quoted program's name ends at its closing quote; " +
                            "put a space before its arguments");
         return std::nullopt;
       }
@@ -487,7 +510,7 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     // and Linux splits it into the same words.
     parameters = Trim(rest.substr(end));
     if (program.empty()) {
-      Refuse(e.line, "'" + rest + "' names no program; give run PROGRAM ARGUMENTS");
+      Refuse(e.line, "'" + Shown(rest) + "' names no program; give run PROGRAM ARGUMENTS");
       return std::nullopt;
     }
     const auto path = ContentPath(program, true, e.line);
@@ -496,7 +519,7 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     if (batch)
       for (const bool arguments : {false, true})
         if (const auto problem = BatchProblem(arguments ? parameters : program, arguments)) {
-          Refuse(e.line, "'" + rest + "' " + *problem);
+          Refuse(e.line, "'" + Shown(rest) + "' " + *problem);
           return std::nullopt;
         }
     // The command line Windows makes: the program quoted, a space, the arguments.
@@ -515,7 +538,7 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
     a.parameters = parameters;
     return a;
   }
-  Refuse(e.line, "'" + key + " = " + v +
+  Refuse(e.line, "'" + key + " = " + Shown(v) +
                      "' is not an action; give 'run PROGRAM', 'open DOCUMENT, FOLDER or "
                      "ADDRESS' or 'exit'");
   return std::nullopt;
@@ -534,7 +557,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
   const auto wh = Size(size.value);
   if (!wh || wh->first < kMinSide || wh->first > kMaxSide || wh->second < kMinSide ||
       wh->second > kMaxSide) {
-    Refuse(size.line, "size '" + size.value + "' is not WIDTH x HEIGHT with each side " +
+    Refuse(size.line, "size '" + Shown(size.value) + "' is not WIDTH x HEIGHT with each side " +
                           std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
                           " pixels (at 96 pixels per inch)" + CommentHint(size.value));
     return std::nullopt;
@@ -561,7 +584,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
     const Entry& band = window_->keys["band"];
     const auto rows = Number(band.value);
     if (!rows || *rows > layout.height) {
-      Refuse(band.line, "band '" + band.value + "' is not a number of rows from 0 to the " +
+      Refuse(band.line, "band '" + Shown(band.value) + "' is not a number of rows from 0 to the " +
                             "window's height, " + std::to_string(layout.height) +
                             CommentHint(band.value));
       return std::nullopt;
@@ -591,7 +614,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       const Entry& p = b.keys["place"];
       const std::optional<vcl::TRect> place = ReadPlace(p.value);
       if (!place) {
-        Refuse(p.line, "place '" + p.value +
+        Refuse(p.line, "place '" + Shown(p.value) +
                            "' is not 'LEFT, TOP, WIDTH x HEIGHT' in pixels at 96 pixels per "
                            "inch, like 40, 330, 160 x 44" +
                            CommentHint(p.value));
@@ -630,7 +653,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
       if (chars.empty() || chars.size() > kMaxName ||
           std::any_of(chars.begin(), chars.end(),
                       [](char32_t c) { return c < 0x20 || c == 0x7F; })) {
-        Refuse(n.line, "name '" + n.value + "' is not 1 to " + std::to_string(kMaxName) +
+        Refuse(n.line, "name '" + Shown(n.value) + "' is not 1 to " + std::to_string(kMaxName) +
                            " characters of text: it is what a screen reader says");
         ok = false;
       }
@@ -649,7 +672,8 @@ std::optional<Layout> Reader::Read(const std::string& text) {
     if (b.keys.count("then")) {
       const Entry& t = b.keys["then"];
       if (Lower(t.value) != "exit") {
-        Refuse(t.line, "then '" + t.value + "' is not what a button does next; give 'then = exit'");
+        Refuse(t.line,
+               "then '" + Shown(t.value) + "' is not what a button does next; give 'then = exit'");
         ok = false;
       } else if (action_read && h.action.kind == Action::kExit) {
         // Said only of an action that was read: a refused one is one mistake, said once.
@@ -760,8 +784,9 @@ std::vector<WrittenSection> ReadSections(const std::string& text) {
   return Reader("layout.ini", "", quiet).Sections(text);
 }
 
-std::optional<std::string> PictureSizeProblem(const std::string& what, int w, int h) {
-  if (std::int64_t(w) * h <= vcl::kMaxPicturePixels) return std::nullopt;
+std::optional<std::string> PictureSizeProblem(const std::string& what, std::int64_t w,
+                                              std::int64_t h) {
+  if (w * h <= vcl::kMaxPicturePixels) return std::nullopt;
   return "the " + what + " is " + Times(w, h) +
          "; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller";
 }

@@ -3,6 +3,7 @@
 // write the launcher window's description.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,10 +27,13 @@ inline constexpr vcl::TColor kKey = vcl::clFuchsia;
 // line, or an input) and says what to change.
 class Report {
  public:
+  // The most refusals (and warnings) said one by one; of more, that there are more.
+  static constexpr std::size_t kMostSaid = 100;
   void Refuse(const std::string& where, const std::string& what);
   void Warn(const std::string& where, const std::string& what);
   void Note(const std::string& where, const std::string& what);
-  int Refusals() const { return int(refusals_.size()); }
+  // Every refusal, said or not.
+  int Refusals() const { return refused_; }
   const std::vector<std::string>& RefusalTexts() const { return refusals_; }
   const std::vector<std::string>& WarningTexts() const { return warnings_; }
   // Print as they come (the tool), or only collect (the tests).
@@ -38,6 +42,7 @@ class Report {
  private:
   std::vector<std::string> refusals_;
   std::vector<std::string> warnings_;
+  int refused_ = 0;
 };
 
 // A size as the checks write it: "640 x 400".
@@ -102,6 +107,8 @@ struct Layout {
 
 inline constexpr int kMinSide = 100, kMaxSide = 4000;
 inline constexpr int kMaxHotSpots = 32;
+// A layout is a few kilobytes; a file larger than this is none.
+inline constexpr std::size_t kMaxLayoutBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxName = 100;
 // The largest window that fits whole on the screens in common use (1366 x 768 at
 // 100 %, 1920 x 1080 at 150 %); a larger one is warned of.
@@ -129,7 +136,8 @@ std::optional<std::pair<int, int>> ReadSize(const std::string& value);
 
 // What is said of a picture (`what`: "artwork", "2x artwork") with more pixels than
 // the launcher's readers take; std::nullopt when it has no more.
-std::optional<std::string> PictureSizeProblem(const std::string& what, int w, int h);
+std::optional<std::string> PictureSizeProblem(const std::string& what, std::int64_t w,
+                                              std::int64_t h);
 
 // The launcher window's description for `layout`, as C++ source of the same shape as
 // the demo's. `source` names the layout in the file's heading.

@@ -7,12 +7,22 @@
 
 namespace publisher {
 
+// A file of thousands of mistakes is answered with the first of them and a count, not
+// with millions of lines (a page holding them all would stall for a minute).
 void Report::Refuse(const std::string& where, const std::string& what) {
-  refusals_.push_back(where + ": " + what);
-  if (print) std::fprintf(stderr, "medium: refused: %s: %s\n", where.c_str(), what.c_str());
+  ++refused_;
+  if (refusals_.size() < kMostSaid) {
+    refusals_.push_back(where + ": " + what);
+    if (print) std::fprintf(stderr, "medium: refused: %s: %s\n", where.c_str(), what.c_str());
+  } else if (refusals_.size() == kMostSaid) {
+    refusals_.push_back(where + ": and more refusals: only the first " + std::to_string(kMostSaid) +
+                        " are said; mend those and check again");
+    if (print) std::fprintf(stderr, "medium: refused: %s\n", refusals_.back().c_str());
+  }
 }
 
 void Report::Warn(const std::string& where, const std::string& what) {
+  if (warnings_.size() >= kMostSaid) return;
   warnings_.push_back(where + ": " + what);
   if (print) std::fprintf(stderr, "medium: warning: %s: %s\n", where.c_str(), what.c_str());
 }

@@ -96,7 +96,8 @@ const char* check_layout_file(const char* path, int with_content) {
     }
     answer += "}";
     if (s.keys.count("place"))
-      if (const auto p = publisher::ReadPlace(s.keys.at("place"))) answer += ",\"place\":" + Rect(*p);
+      if (const auto p = publisher::ReadPlace(s.keys.at("place")))
+        answer += ",\"place\":" + Rect(*p);
     if (s.keys.count("size"))
       if (const auto z = publisher::ReadSize(s.keys.at("size")))
         answer += ",\"size\":[" + std::to_string(z->first) + "," + std::to_string(z->second) + "]";
@@ -108,8 +109,9 @@ const char* check_layout_file(const char* path, int with_content) {
 
 // What is said of a picture of w x h pixels that the launcher cannot read; "" when it
 // can.
-const char* picture_problem(const char* what, int w, int h) {
-  answer = publisher::PictureSizeProblem(what, w, h).value_or("");
+const char* picture_problem(const char* what, double w, double h) {
+  // A header's sides are 32-bit numbers, larger than an int holds.
+  answer = publisher::PictureSizeProblem(what, std::int64_t(w), std::int64_t(h)).value_or("");
   return answer.c_str();
 }
 

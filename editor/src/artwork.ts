@@ -70,9 +70,12 @@ export class ArtworkView {
 
   // The scale that shows the window whole in `room` screen pixels of width: 1 or less.
   fit(layout: Layout, room: number): void {
-    this.scale = Math.min(1, room / layout.width);
-    this.canvas.width = Math.round(layout.width * this.scale);
-    this.canvas.height = Math.round(layout.height * this.scale);
+    // A size the build refuses (466 x 999999) is drawn no larger than the largest it
+    // takes, not as a page a million pixels tall.
+    const width = Math.min(layout.width, 4000), height = Math.min(layout.height, 4000);
+    this.scale = Math.min(1, room / width);
+    this.canvas.width = Math.round(width * this.scale);
+    this.canvas.height = Math.round(height * this.scale);
     this.scaleText.textContent =
       this.scale === 1 ? 'Shown at 100 %' : `Shown at ${Math.round(this.scale * 100)} %, to fit`;
   }

@@ -501,3 +501,40 @@ test('a reload asks before losing work, and the next page offers the work again'
   assert.notDeepEqual(drawn, [0, 0, 0]);
   await context.close();
 });
+
+test('hostile or damaged files are answered briefly and in words', async () => {
+  const { page, errors } = await open();
+  const messages = page.locator('#messages');
+  const opened = async (name, bytes) => {
+    writeFileSync(join(dir, name), bytes);
+    await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, name));
+    await page.waitForFunction((n) => document.getElementById('messages').textContent.includes(n), name);
+    return messages.textContent();
+  };
+  // UTF-16, as Windows' Notepad once saved.
+  assert.match(await opened('wide.ini', Buffer.from('\ufeff[window]\r\nsize = 640 x 400\r\n', 'utf16le')),
+    /the layout is UTF-16 text \(or holds NUL bytes\); save it as UTF-8/);
+  // Thousands of bad lines: the first hundred said, and that there are more.
+  const said = await opened('many.ini', 'just words\n'.repeat(20000));
+  assert.ok(said.length < 30000, `${said.length} characters`);
+  assert.match(said, /and more refusals: only the first 100 are said/);
+  assert.ok((await problems(page)).length <= 101);
+  // A size the build refuses is not drawn a million pixels tall.
+  await opened('tall.ini', '[window]\nsize = 466 x 999999\n');
+  const canvas = await page.locator('#canvas').boundingBox();
+  assert.ok(canvas.height <= 4000, `${canvas.height}`);
+  // A PNG header of 2147483649 pixels a side is said as it is, not as a negative size.
+  const header = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(header);
+  header.write('IHDR', 12, 'latin1');
+  header.writeUInt32BE(2147483649, 16);
+  header.writeUInt32BE(2147483649, 20);
+  header[24] = 8;
+  header[25] = 6;
+  writeFileSync(join(dir, 'wide.png'), header);
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'wide.png'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('wide.png'));
+  assert.match(await messages.textContent(), /the artwork is 2147483649 x 2147483649; the launcher reads/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -260,6 +260,47 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
   }
 }
 
+// A file that is no layout, or one of thousands of mistakes, is answered briefly: a
+// page showing the answer would stall, and a terminal scroll for minutes.
+TEST_F(LayoutRules, AnswersAFileThatIsNoLayoutOrOfThousandsOfMistakesBriefly) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "just words\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[window]\r\n")) utf16 += {c, '\0'};
+  const struct {
+    std::string text, says;
+    int refusals;
+    std::size_t said;
+  } cases[] = {
+      {std::string(kMaxLayoutBytes + 1, ';'),
+       "layout.ini: the file is 1048577 bytes; a layout is a few kilobytes of text, at most 1024 "
+       "KB",
+       1, 1},
+      {utf16, "layout.ini: the layout is UTF-16 text (or holds NUL bytes); save it as UTF-8", 1, 1},
+      {many, "layout.ini:100: 'just words' is neither", 5000, 101},
+      {"[window]\nsize = " + std::string(100000, '1') + "\n",
+       "size '" + std::string(120, '1') + "...'", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    Report r;
+    EXPECT_FALSE(Read(c.text, r));
+    EXPECT_EQ(r.Refusals(), c.refusals);
+    ASSERT_EQ(r.RefusalTexts().size(), c.said);
+    std::size_t length = 0;
+    for (const std::string& t : r.RefusalTexts()) length += t.size();
+    EXPECT_LT(length, 30000u);
+    std::string all;
+    for (const std::string& t : r.RefusalTexts()) all += t + "\n";
+    EXPECT_NE(all.find(c.says), std::string::npos) << all.substr(0, 2000);
+  }
+  Report r;
+  Read(many, r);
+  EXPECT_EQ(r.RefusalTexts().back(),
+            "layout.ini:101: and more refusals: only the first 100 are said; mend those and check "
+            "again");
+}
+
 // A program's name with spaces is read as before when it is the whole text; with
 // arguments it is quoted. Names and arguments may be in any script, and as long as
 // Windows carries them.
