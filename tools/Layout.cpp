@@ -127,6 +127,24 @@ std::optional<std::string> PartProblem(const std::string& part) {
   return std::nullopt;
 }
 
+// Whether `text` reads as a host name with nothing before it: www.example.com or
+// example.org/path, a dot-separated name of letters, digits and hyphens whose last part
+// is letters, with no backslash, space or file-like extension of the medium's kind.
+bool LooksLikeHost(const std::string& text) {
+  const std::string host = Lower(text.substr(0, text.find('/')));
+  if (host.rfind("www.", 0) == 0 && host.size() > 4) return true;
+  const std::size_t dot = host.rfind('.');
+  if (dot == std::string::npos || dot == 0 || host.find(' ') != std::string::npos ||
+      host.find('\\') != std::string::npos)
+    return false;
+  const std::string last = host.substr(dot + 1);
+  static const std::set<std::string> domains = {"com",  "org", "net", "de", "fr", "uk", "io",
+                                                "info", "biz", "eu",  "jp", "cn", "ru", "id"};
+  return domains.count(last) && std::all_of(host.begin(), host.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+         });
+}
+
 // A batch file: Windows starts it through cmd.exe, which reads its command line again.
 bool IsBatch(const std::string& path) {
   const std::string l = Lower(path);
@@ -466,6 +484,20 @@ std::optional<Action> Reader::ReadAction(const Entry& e, const std::string& key)
         a.target = CheckUrl(rest, report_, file_ + ":" + std::to_string(e.line));
         if (a.target.empty()) return std::nullopt;
         return a;
+      }
+      // What a publisher means as an address but wrote otherwise is said as such, not
+      // as a file the medium lacks or a name Windows cannot hold.
+      if (Lower(rest).rfind("mailto:", 0) == 0) {
+        Refuse(e.line, "'" + Shown(rest) +
+                           "' is a mail address: the launcher opens web addresses, documents "
+                           "and folders; give a web page that shows the address instead");
+        return std::nullopt;
+      }
+      if (LooksLikeHost(rest) && !Exists(rest)) {
+        Refuse(e.line, "'" + Shown(rest) + "' looks like a web address without its https://; " +
+                           "write it whole: open https://" + Shown(rest) +
+                           (rest.find('/') == std::string::npos ? "/" : ""));
+        return std::nullopt;
       }
       const auto path = ContentPath(rest, false, e.line);
       if (!path) return std::nullopt;

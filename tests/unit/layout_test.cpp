@@ -201,6 +201,13 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
        "layout.ini:7: the address 'http://../': '..' is not a host name"},
       {kWindow + Button("a", "40, 330, 160 x 44", "open ftp://example.org/"),
        "not an absolute http or https address"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open www.example.com"),
+       "'www.example.com' looks like a web address without its https://; write it whole: open "
+       "https://www.example.com/"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open example.org/help"),
+       "write it whole: open https://example.org/help"},
+      {kWindow + Button("a", "40, 330, 160 x 44", "open mailto:sales@example.org"),
+       "'mailto:sales@example.org' is a mail address: the launcher opens web addresses"},
       {kWindow + Button("a", "40, 330, 160 x 44", "exit") + Button("A", "40, 130, 16 x 4", "exit"),
        "a second [button a] section"},
       {kWindow + "[button a b]\n", "a button's section is [button NAME]"},
