@@ -126,7 +126,11 @@ export class ArtworkView {
     g.strokeRect(x + 1.5, y + 1.5, w - 3, h - 3);
     g.lineWidth = 1;
     g.strokeStyle = colour;
+    // A refused button's outline is dashed as well as red: its state is not told by
+    // colour alone.
+    if (state.refused.has(b)) g.setLineDash([5, 3]);
     g.strokeRect(x + 1.5, y + 1.5, w - 3, h - 3);
+    g.setLineDash([]);
     g.font = '12px sans-serif';
     const label = b.name || '(no name)';
     const width = Math.min(g.measureText(label).width + 6, Math.max(w, 40));
@@ -135,9 +139,13 @@ export class ArtworkView {
     g.fillStyle = colour;
     g.fillText(label, x + 3, (y - 16 >= 0 ? y - 16 : y + h) + 12, width - 6);
     if (b === state.selected) {
-      g.fillStyle = colour;
-      for (const [cx, cy] of corners(x, y, w, h))
+      // The selection: white handles edged in black, whatever the button's state.
+      for (const [cx, cy] of corners(x, y, w, h)) {
+        g.fillStyle = '#000000';
+        g.fillRect(cx - kHandle / 2 - 1, cy - kHandle / 2 - 1, kHandle + 2, kHandle + 2);
+        g.fillStyle = '#ffffff';
         g.fillRect(cx - kHandle / 2, cy - kHandle / 2, kHandle, kHandle);
+      }
     }
   }
 }

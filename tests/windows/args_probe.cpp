@@ -2,8 +2,10 @@
 // beside itself two lines, the words of its command line as a Unicode program reads
 // them (CommandLineToArgvW) and as a program of the system's code page reads them (the
 // C runtime's argv), each word in brackets, in UTF-8.
-#include <shellapi.h>
+// <windows.h> first: <shellapi.h> builds on its names.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
