@@ -1,7 +1,9 @@
 // Editing with the pointer and the keys: press and drag outside the buttons to draw
 // one, drag a button to move it, drag a corner of the selected one to resize it; with
-// a button selected the arrow keys move it by a pixel (by ten with Shift) and Delete
-// removes it. In "try it" mode a click says what the launcher would do instead.
+// a button selected the arrow keys move it by a pixel (by ten with Shift), with Alt they
+// make it wider, narrower, taller or shorter, and Delete removes it. Each move by the
+// keys is said to screen readers. In "try it" mode a click, or Enter or Space on the
+// selected button, says what the launcher would do instead.
 import { ArtworkView, corners, kHandle, type ViewState } from './artwork';
 import { buttonAt, type Button, type Layout } from './model';
 
@@ -14,6 +16,7 @@ export interface EditingHost {
   changed: () => void; // the layout changed: check, redraw, fill the fields
   redraw: () => void;
   tell: (b: Button | undefined) => void; // try it: what a click there does
+  announce: (text: string) => void; // said to screen readers, politely
 }
 
 type Gesture =
@@ -110,16 +113,30 @@ export function attachEditing(area: HTMLElement, canvas: HTMLCanvasElement, view
 
   area.addEventListener('keydown', (e) => {
     const b = host.state.selected;
-    if (!b || host.trying()) return;
+    if (host.trying()) {
+      if (e.key === 'Enter' || e.key === ' ') {
+        host.tell(b ?? undefined);
+        e.preventDefault();
+      }
+      return;
+    }
+    if (!b) return;
     const step = e.shiftKey ? 10 : 1;
     const moves: Record<string, [number, number]> = {
       ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step],
     };
     if (e.key in moves) {
       const [dx, dy] = moves[e.key];
-      b.left = clamp(b.left + dx, 0, layout().width - b.width);
-      b.top = clamp(b.top + dy, 0, layout().height - b.height);
+      if (e.altKey) {
+        b.width = clamp(b.width + dx, 1, layout().width - b.left);
+        b.height = clamp(b.height + dy, 1, layout().height - b.top);
+      } else {
+        b.left = clamp(b.left + dx, 0, layout().width - b.width);
+        b.top = clamp(b.top + dy, 0, layout().height - b.height);
+      }
       host.changed();
+      host.announce(`${b.name || b.id}: ${e.altKey ? 'now' : 'at'} ${b.left}, ${b.top}, ` +
+        `${b.width} x ${b.height}`);
       e.preventDefault();
     } else if (e.key === 'Delete' || e.key === 'Backspace') {
       host.remove(b);

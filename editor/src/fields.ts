@@ -15,6 +15,29 @@ export class Fields {
   private readonly linux = $<HTMLInputElement>('linux');
   private readonly thenExit = $<HTMLInputElement>('then-exit');
   private readonly place = ['left', 'top', 'width', 'height'].map((id) => $<HTMLInputElement>(id));
+  // Fields refused as typed, and fields whose line of the layout the build refuses.
+  private readonly refusedHere = new Set<HTMLElement>();
+  private refusedByRules = new Set<HTMLElement>();
+
+  private mark(field: HTMLElement): void {
+    field.setAttribute('aria-invalid',
+      String(this.refusedHere.has(field) || this.refusedByRules.has(field)));
+  }
+
+  // The selected button's fields whose keys (place, name, action, linux, then) the
+  // build refuses: marked invalid, and described by the button's problems.
+  markRefused(keys: Set<string>): void {
+    const fields: Record<string, HTMLElement[]> = {
+      place: this.place, name: [this.name], action: [this.action, this.target],
+      linux: [this.linux], then: [this.thenExit],
+    };
+    this.refusedByRules = new Set(Object.entries(fields)
+      .filter(([key]) => keys.has(key)).flatMap(([, f]) => f));
+    for (const f of Object.values(fields).flat()) {
+      if (!f.getAttribute('aria-describedby')) f.setAttribute('aria-describedby', 'button-problems');
+      this.mark(f);
+    }
+  }
 
   constructor(layout: () => Layout, selected: () => Button | null, changed: () => void) {
     // A number field takes what the layout can hold; anything else is refused beside it
@@ -40,7 +63,7 @@ export class Fields {
       said.id = `${input.id}-problem`;
       said.className = 'field-problem';
       input.closest('label')!.after(said);
-      input.setAttribute('aria-describedby', said.id);
+      input.setAttribute('aria-describedby', `${said.id} button-problems`);
       problems.set(input, said);
     }
     const label = (input: HTMLInputElement) => input.closest('label')!.textContent!.trim();
@@ -48,15 +71,18 @@ export class Fields {
       const [least, most, why] = rule(input);
       const v = Number(input.value);
       const ok = /^\s*\d+\s*$/.test(input.value) && v >= least && v <= most;
-      input.setAttribute('aria-invalid', String(!ok));
+      if (ok) this.refusedHere.delete(input);
+      else this.refusedHere.add(input);
+      this.mark(input);
       problems.get(input)!.textContent = ok
         ? ''
         : `${label(input)} '${input.value}' is not taken: ${why}, in whole pixels.`;
       return ok ? v : null;
     };
     const leave = (input: HTMLInputElement) => () => {
-      if (input.getAttribute('aria-invalid') !== 'true') return;
-      input.setAttribute('aria-invalid', 'false');
+      if (!this.refusedHere.has(input)) return;
+      this.refusedHere.delete(input);
+      this.mark(input);
       this.show(layout(), selected());
       problems.get(input)!.textContent += ` It stays ${input.value}.`;
     };

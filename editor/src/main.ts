@@ -61,6 +61,20 @@ async function start(): Promise<void> {
       return li;
     });
     $('problems').replaceChildren(...items);
+    const count = `${verdict.refusals.length} refused, ${verdict.warnings.length} warnings`;
+    if ($('problem-count').textContent !== count) $('problem-count').textContent = count;
+    // The keys of the selected button's refused lines, as the written file holds them.
+    const lines = written.text.split('\n');
+    const refusedKeys = new Set<string>();
+    for (const t of verdict.refusals) {
+      const at = /^layout\.ini:(\d+):/.exec(t);
+      if (!at || buttonOfLine(state.layout, written.buttonLines, Number(at[1])) !== state.selected)
+        continue;
+      const key = /^([a-z]+) =/.exec(lines[Number(at[1]) - 1] ?? '');
+      // A missing action is said on the section's line.
+      refusedKeys.add(key ? key[1] : /has no action/.test(t) ? 'action' : '');
+    }
+    fields.markRefused(refusedKeys);
     $('button-problems').replaceChildren(
       ...(own.get(state.selected as Button) ?? []).map((t) => {
         const li = document.createElement('li');
@@ -72,6 +86,11 @@ async function start(): Promise<void> {
   const render = () => {
     view.fit(state.layout, Math.max(200, area.parentElement!.clientWidth - 30));
     view.draw(state);
+    const l = state.layout;
+    canvas.setAttribute('aria-label', `The window, ${l.width} x ${l.height}, band ${l.band} ` +
+      `rows, with ${l.buttons.length} button${l.buttons.length === 1 ? '' : 's'}` +
+      l.buttons.map((b) => `; ${b.name || b.id} at ${b.left}, ${b.top}, ${b.width} x ${b.height}`)
+        .join(''));
     fields.show(state.layout, state.selected);
     const options = state.layout.buttons.map((b) => {
       const o = document.createElement('option');
@@ -151,7 +170,9 @@ async function start(): Promise<void> {
       : `${a.kind === 'run' ? 'runs' : 'opens'} ${a.target}${a.parameters ? ' ' + a.parameters : ''}`;
   const tell = (b: Button | undefined) => {
     if (!b) {
-      tried.textContent = 'Not a button: there a press drags the window.';
+      tried.textContent = trying && document.activeElement === area
+        ? 'No button is selected: pick one in the Buttons list, then press Enter here.'
+        : 'Not a button: there a press drags the window.';
       return;
     }
     const taken = verdict.layout?.buttons.find((c) => c.id === b.id);
@@ -163,8 +184,12 @@ async function start(): Promise<void> {
       (taken.linux ? ` (on Linux ${does(taken.linux)})` : '');
   };
 
+  const announce = (text: string) => {
+    $('announce').textContent = text;
+  };
   attachEditing(area, canvas, view, {
     state, trying: () => trying, select, add, remove, changed, redraw: () => view.draw(state), tell,
+    announce,
   });
 
   list.addEventListener('change', () => {

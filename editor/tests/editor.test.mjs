@@ -538,3 +538,33 @@ test('hostile or damaged files are answered briefly and in words', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('by keyboard: a button resized and tried, each move said, and its refused fields marked', async () => {
+  const { page } = await open();
+  await openInputs(page);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(top, 'examples/publisher/layout.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('layout.ini'));
+  const area = page.getByRole('application', { name: 'Window' });
+  assert.match(await page.getByRole('img', { name: /^The window, 640 x 400, band 56 rows, with 5 buttons; Install Example Product at 40, 290, 170 x 50/ }).getAttribute('aria-label'), /Exit at 540, 356/);
+  await area.focus();
+  await page.keyboard.press('Alt+ArrowRight');
+  await page.keyboard.press('Alt+Shift+ArrowDown');
+  assert.deepEqual(await field_values(page), ['40', '290', '171', '60']);
+  assert.equal(await page.locator('#announce').textContent(), 'Install Example Product: now 40, 290, 171 x 60');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.locator('#announce').textContent(), 'Install Example Product: at 40, 289, 171 x 60');
+  // Moved into the band: its place fields are invalid and described by the refusal.
+  for (let i = 0; i < 24; ++i) await page.keyboard.press('Shift+ArrowUp');
+  const left = page.getByLabel('Left', { exact: true });
+  assert.equal(await left.getAttribute('aria-invalid'), 'true');
+  assert.match(await left.getAttribute('aria-describedby'), /button-problems/);
+  assert.equal(await page.getByLabel('Name', { exact: true }).getAttribute('aria-invalid'), 'false');
+  assert.match(await page.getByRole('status').filter({ hasText: /refused, \d+ warnings/ }).textContent(), /^[1-9]\d* refused/);
+  // Try it by keyboard: Enter on the window tries the selected button.
+  await page.keyboard.press('Control+Z');
+  await page.getByRole('button', { name: 'Try it' }).press('Enter');
+  await area.focus();
+  await page.keyboard.press('Enter');
+  assert.match(await page.locator('#tried').textContent(), /^Install Example Product: /);
+  await page.close();
+});
