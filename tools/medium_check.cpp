@@ -341,10 +341,31 @@ std::optional<Shown> CheckPngArtwork(const std::string& file,
   return s;
 }
 
+// A picture that is neither PNG nor JPEG is said to be so, by its kind where it is a
+// common one, rather than left to libjpeg's words.
+bool NeitherPngNorJpeg(const std::string& file, const std::vector<unsigned char>& b,
+                       const std::string& what) {
+  if (vcl::IsPng(b.data(), b.size()) || (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8))
+    return false;
+  const auto starts = [&](const char* magic) {
+    return b.size() >= std::strlen(magic) && std::memcmp(b.data(), magic, std::strlen(magic)) == 0;
+  };
+  const char* kind = starts("GIF8")                  ? "a GIF picture"
+                     : starts("BM")                  ? "a BMP picture"
+                     : starts("RIFF")                ? "a WebP picture"
+                     : starts("II*") || starts("MM") ? "a TIFF picture"
+                                                     : "not a picture the launcher reads";
+  Refuse(file, "the " + what + " is " + kind + "; the " + what +
+                   " is a PNG or a JPEG: save it again as one (PNG keeps exact see-through "
+                   "holes)");
+  return true;
+}
+
 std::optional<Shown> CheckArtwork(const std::string& file, const Frame& f, const std::string& out,
                                   bool& show) {
   std::vector<unsigned char> bytes;
   if (!Read(file, bytes)) return std::nullopt;
+  if (NeitherPngNorJpeg(file, bytes, "artwork")) return std::nullopt;
   if (vcl::IsPng(bytes.data(), bytes.size())) {
     show = true;
     return CheckPngArtwork(file, bytes, f, out);
@@ -593,6 +614,7 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
                      "artwork scaled), or make the window at most 2048 pixels a side");
     return;
   }
+  if (NeitherPngNorJpeg(file, bytes, "2x artwork")) return;
   const bool png = vcl::IsPng(bytes.data(), bytes.size());
   Shown dense;
   if (png) {

@@ -31,6 +31,8 @@ async function start(): Promise<void> {
   let contentNames: string[] = [];
   // The layout as last saved or opened: other text is work a reload would lose.
   let clean = written.text;
+  // The name a saved layout takes: that of the layout opened, else layout.ini.
+  let layoutName = 'layout.ini';
   const sessionKey = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
 
   const fields = new Fields(() => state.layout, () => state.selected, () => changed());
@@ -218,9 +220,9 @@ async function start(): Promise<void> {
     tried.textContent = trying ? 'Trying: click a button to see what the launcher does.' : '';
   });
   $('save').addEventListener('click', () => {
-    download('layout.ini', written.text);
+    download(layoutName, written.text);
     clean = written.text;
-    say(`Saved layout.ini (${state.layout.buttons.length} buttons)` +
+    say(`Saved ${layoutName} (${state.layout.buttons.length} buttons)` +
       (verdict.refusals.length ? `; the build refuses it as it stands: see Problems.` : '.'));
   });
 
@@ -258,6 +260,7 @@ async function start(): Promise<void> {
       ? `Layout '${file.name}': the build refuses it as it stands: ` +
         opened.refusals.map((t) => t.replace(/^layout\.ini/, file.name)).join(' ')
       : `Layout '${file.name}': ${state.layout.buttons.length} buttons.`);
+    layoutName = file.name;
     changed();
     history.reset();
   };

@@ -680,6 +680,7 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
     std::string hidden("\xFF\xD8\xFF\xD0\0\x06\xFF\xFE\0\x15", 10);
     std::ofstream(d / "hidden.jpg", std::ios::binary) << hidden + fake + real.substr(2);
   }
+  make("-size 400x300 xc:'#203c66' art.gif");
   // A whole PNG cut inside its last chunk.
   make("-size 400x300 xc:'#203c66' PNG32:whole.png");
   {
@@ -724,6 +725,8 @@ TEST(MediumCheckIT, JudgesTheArtworkAgainstTheLayoutAndSaysEachMistakeOnce) {
       {"", "claims.png", 1,
        "the PNG artwork is cut short or damaged: its chunk 'tEXt' claims 2147483647 bytes", ""},
       {"", "wraps.png", 1, "the artwork is 65536 x 65536; at most 16 M pixels are read", ""},
+      {"--layout good.ini", "art.gif", 1,
+       "art.gif: the artwork is a GIF picture; the artwork is a PNG or a JPEG", "libjpeg"},
       {"", "hidden.jpg", 1,
        "the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels", ""},
       {"", "cut.png", 1,
