@@ -63,8 +63,13 @@ async function start(): Promise<void> {
       return li;
     });
     $('problems').replaceChildren(...items);
-    const count = `${verdict.refusals.length} refused, ${verdict.warnings.length} warnings`;
+    // Within sight whatever the screen: how many problems there are, a press away from
+    // their list.
+    const count = verdict.refusals.length
+      ? `${verdict.refusals.length} refused, ${verdict.warnings.length} warnings: show them`
+      : verdict.warnings.length ? `${verdict.warnings.length} warnings: show them` : 'No problems';
     if ($('problem-count').textContent !== count) $('problem-count').textContent = count;
+    $('problem-count').classList.toggle('refused', verdict.refusals.length > 0);
     // The keys of the selected button's refused lines, as the written file holds them.
     const lines = written.text.split('\n');
     const refusedKeys = new Set<string>();
@@ -203,6 +208,10 @@ async function start(): Promise<void> {
     add({ left: 0, top: l.band, width, height: Math.max(1, height) });
   });
   $('delete').addEventListener('click', () => state.selected && remove(state.selected));
+  $('problem-count').addEventListener('click', () => {
+    $('problems-title').scrollIntoView({ block: 'start' });
+    $('problems-title').focus({ preventScroll: true });
+  });
   const reorder = (by: number) => {
     const b = state.selected;
     if (!b) return;

@@ -559,12 +559,41 @@ test('by keyboard: a button resized and tried, each move said, and its refused f
   assert.equal(await left.getAttribute('aria-invalid'), 'true');
   assert.match(await left.getAttribute('aria-describedby'), /button-problems/);
   assert.equal(await page.getByLabel('Name', { exact: true }).getAttribute('aria-invalid'), 'false');
-  assert.match(await page.getByRole('status').filter({ hasText: /refused, \d+ warnings/ }).textContent(), /^[1-9]\d* refused/);
+  assert.match(await page.locator('#problem-count').textContent(), /^[1-9]\d* refused/);
   // Try it by keyboard: Enter on the window tries the selected button.
   await page.keyboard.press('Control+Z');
   await page.getByRole('button', { name: 'Try it' }).press('Enter');
   await area.focus();
   await page.keyboard.press('Enter');
+  assert.match(await page.locator('#tried').textContent(), /^Install Example Product: /);
+  await page.close();
+});
+
+test('at 1280 x 800 the problems and what Try it says are within sight', async () => {
+  const { page } = await open({ width: 1280, height: 800 });
+  await openInputs(page);
+  const kit = readFileSync(join(top, 'examples/publisher/layout.ini'), 'utf8').replace('place = 235, 290', 'place = 200, 290');
+  writeFileSync(join(dir, 'kit-overlapping.ini'), kit);
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'kit-overlapping.ini'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('kit-overlapping'));
+  const inSight = async (locator) => {
+    const b = await locator.boundingBox();
+    return b && b.y >= 0 && b.y + b.height <= 800;
+  };
+  const count = page.getByRole('button', { name: /refused, \d+ warnings: show them/ });
+  assert.ok(await inSight(count));
+  await count.click();
+  assert.ok(await inSight(page.getByRole('heading', { name: 'Problems' })));
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.getByRole('button', { name: 'Try it' }).click();
+  // Scrolled just enough to reach the painted Install button, as a person would.
+  const area = page.getByRole('application', { name: 'Window' });
+  const before = await area.boundingBox();
+  await page.mouse.wheel(0, Math.max(0, before.y + 330 - 780));
+  await page.waitForFunction((y) => window.scrollY >= y, Math.max(0, before.y + 330 - 780) - 1);
+  const box = await area.boundingBox();
+  await page.mouse.click(box.x + 100, box.y + 310);
+  assert.ok(await inSight(page.locator('#tried')));
   assert.match(await page.locator('#tried').textContent(), /^Install Example Product: /);
   await page.close();
 });
