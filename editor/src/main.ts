@@ -8,6 +8,7 @@ import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
 import { forget, History, keep, lastSession } from './session';
+import { inPublisherWords } from './words';
 
 const $ = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
 
@@ -46,7 +47,20 @@ async function start(): Promise<void> {
     // What one check costs, for make bench to read.
     performance.measure('layout check', { start: started, end: performance.now() });
     state.refused = new Set();
-    const own = new Map<Button, string[]>();
+    const own = new Map<Button, HTMLLIElement[]>();
+    // Each problem in the page's words, and the build's own beside it.
+    const item = (kind: string, text: string) => {
+      const li = document.createElement('li');
+      li.className = kind;
+      const said = document.createElement('span');
+      said.className = 'said';
+      said.textContent = `${kind}: ${inPublisherWords(text, state.layout, written.buttonLines)}`;
+      const built = document.createElement('span');
+      built.className = 'build';
+      built.textContent = `make medium says: ${text}`;
+      li.append(said, ' ', built);
+      return li;
+    };
     const items = [
       ...verdict.refusals.map((t) => ['refused', t]),
       ...verdict.warnings.map((t) => ['warning', t]),
@@ -55,12 +69,9 @@ async function start(): Promise<void> {
       const b = line ? buttonOfLine(state.layout, written.buttonLines, Number(line[1])) : undefined;
       if (b) {
         if (kind === 'refused') state.refused.add(b);
-        own.set(b, [...(own.get(b) ?? []), `${kind}: ${text}`]);
+        own.set(b, [...(own.get(b) ?? []), item(kind, text)]);
       }
-      const li = document.createElement('li');
-      li.className = kind;
-      li.textContent = `${kind}: ${text}`;
-      return li;
+      return item(kind, text);
     });
     $('problems').replaceChildren(...items);
     // Within sight whatever the screen: how many problems there are, a press away from
@@ -82,12 +93,7 @@ async function start(): Promise<void> {
       refusedKeys.add(key ? key[1] : /has no action/.test(t) ? 'action' : '');
     }
     fields.markRefused(refusedKeys);
-    $('button-problems').replaceChildren(
-      ...(own.get(state.selected as Button) ?? []).map((t) => {
-        const li = document.createElement('li');
-        li.textContent = t;
-        return li;
-      }));
+    $('button-problems').replaceChildren(...(own.get(state.selected as Button) ?? []));
   };
 
   const render = () => {

@@ -122,10 +122,15 @@ test('drawn with the mouse, refused as the build refuses, mended, saved and buil
   const refused = overlapped.said.filter((l) => l.startsWith('medium: refused: '));
   assert.equal(refused.length, 1, overlapped.said.join('\n'));
   assert.match(refused[0], /overlaps \[button button2\]/);
-  assert.ok(shown.includes(refused[0].slice('medium: '.length)), `${shown}\n${refused}`);
+  // Said in the page's words, by the buttons' names, with the build's own beside them.
+  const build = 'make medium says: ' + refused[0].slice('medium: refused: '.length);
+  const line = /layout\.ini:(\d+):/.exec(refused[0])[1];
+  const words = new RegExp(`^refused: Button 'Exit' \\(line ${line}\\): Place \\d+, \\d+, 80 x 30 overlaps 'Read me'`);
+  assert.ok(shown.some((p) => words.test(p) && p.endsWith(build)), `${shown}\n${refused}`);
   // The refusal stands beside the button's own fields too.
-  assert.deepEqual(await page.getByRole('list', { name: "This button's problems" })
-    .getByRole('listitem').allTextContents(), [refused[0].slice('medium: '.length)]);
+  const own = await page.getByRole('list', { name: "This button's problems" }).getByRole('listitem').allTextContents();
+  assert.equal(own.length, 1);
+  assert.ok(words.test(own[0]) && own[0].endsWith(build), own[0]);
   // Mended with the keys: back to where it was drawn.
   await field(page, 'Left', 540);
   await field(page, 'Top', 356);
@@ -240,7 +245,7 @@ test('a layout opened with a refusal shows it; one without is saved back meaning
   writeFileSync(join(dir, 'overlapping.ini'), overlapping);
   await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'overlapping.ini'));
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('refuses'));
-  assert.ok((await problems(page)).some((p) => /refused: layout\.ini:\d+: place 200, 290, 170 x 50 overlaps \[button install\]/.test(p)));
+  assert.ok((await problems(page)).some((p) => /make medium says: layout\.ini:\d+: place 200, 290, 170 x 50 overlaps \[button install\]/.test(p)));
   // The kit's own layout, with its content folder: saved back, it makes the same window.
   await page.getByLabel('Content folder').setInputFiles(join(top, 'examples/publisher/content'));
   await page.getByLabel('Layout', { exact: true }).setInputFiles(kit);
@@ -288,7 +293,7 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
   assert.deepEqual(
     await page.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(),
     ['(a, no name)', 'Button 2']);
-  assert.ok((await problems(page)).some((p) => p.startsWith('refused: layout.ini:')));
+  assert.ok((await problems(page)).some((p) => p.startsWith('refused: ') && p.includes('make medium says: layout.ini:')));
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -595,5 +600,23 @@ test('at 1280 x 800 the problems and what Try it says are within sight', async (
   await page.mouse.click(box.x + 100, box.y + 310);
   assert.ok(await inSight(page.locator('#tried')));
   assert.match(await page.locator('#tried').textContent(), /^Install Example Product: /);
+  await page.close();
+});
+
+test('problems are said by the names the publisher gave and the labels the page shows', async () => {
+  const { page } = await open();
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(artwork);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('artwork'));
+  await page.getByRole('button', { name: 'Add button' }).click();
+  await field(page, 'Name', 'Install');
+  await page.getByLabel('Action', { exact: true }).selectOption('run');
+  const words = async () => (await problems(page)).map((p) => p.slice(0, p.indexOf(' make medium says: ')));
+  assert.deepEqual(await words(), ["refused: Button 'Install' (line 10): Target is empty: give the program to run"]);
+  await field(page, 'Target', 'Setup\\setup.exe');
+  assert.deepEqual(await words(), ["refused: Button 'Install' (line 10): 'Setup\\setup.exe' names a file of the medium, but no content folder is open: open it under Files"]);
+  await page.getByLabel('Content folder').setInputFiles(content);
+  await field(page, 'Target', 'Setup\\Setup.exe');
+  assert.deepEqual(await words(), ["refused: Button 'Install' (line 10): 'Setup\\Setup.exe' is not in the content folder; it holds 'setup.exe': names are matched exactly, case included, as Linux tells them apart"]);
+  for (const w of await words()) assert.doesNotMatch(w, /\[button |CONTENT|layout\.ini/);
   await page.close();
 });
