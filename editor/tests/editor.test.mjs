@@ -76,6 +76,24 @@ function check(file, out) {
   return { code: r.status, said: r.stderr.split('\n').filter((l) => l.startsWith('medium: ')) };
 }
 
+// The first 33 bytes of an 8-bit RGBA PNG of `width` x `height`: its header alone.
+function pngHeader(width, height) {
+  const b = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(b);
+  b.write('IHDR', 12, 'latin1');
+  b.writeUInt32BE(width, 16);
+  b.writeUInt32BE(height, 20);
+  b[24] = 8;
+  b[25] = 6;
+  return b;
+}
+
+// Opens a layout file in the page and waits until the page has said something of it.
+async function openLayout(page, file, said) {
+  await page.getByLabel('Layout', { exact: true }).setInputFiles(file);
+  await page.waitForFunction((s) => document.getElementById('messages').textContent.includes(s), said);
+}
+
 async function field(page, label, value) {
   await page.getByLabel(label, { exact: true }).fill(String(value));
 }
@@ -243,13 +261,11 @@ test('a layout opened with a refusal shows it; one without is saved back meaning
   const kit = join(top, 'examples/publisher/layout.ini');
   const overlapping = readFileSync(kit, 'utf8').replace('place = 235, 290', 'place = 200, 290');
   writeFileSync(join(dir, 'overlapping.ini'), overlapping);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'overlapping.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('refuses'));
+  await openLayout(page, join(dir, 'overlapping.ini'), 'refuses');
   assert.ok((await problems(page)).some((p) => /make medium says: layout\.ini:\d+: place 200, 290, 170 x 50 overlaps \[button install\]/.test(p)));
   // The kit's own layout, with its content folder: saved back, it makes the same window.
   await page.getByLabel('Content folder').setInputFiles(join(top, 'examples/publisher/content'));
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(kit);
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('5 buttons'));
+  await openLayout(page, kit, '5 buttons');
   const saved = await save(page, 'kit-saved.ini');
   const describe = (file) => {
     const out = mkdtempSync(join(dir, 'kit-'));
@@ -268,14 +284,7 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
   const { page, errors } = await open();
   writeFileSync(join(dir, 'notes.png'), 'not a picture at all');
   // A PNG header claiming 5000 x 4000 pixels.
-  const huge = Buffer.alloc(33);
-  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(huge);
-  huge.write('IHDR', 12, 'latin1');
-  huge.writeUInt32BE(5000, 16);
-  huge.writeUInt32BE(4000, 20);
-  huge[24] = 8;
-  huge[25] = 6;
-  writeFileSync(join(dir, 'huge.png'), huge);
+  writeFileSync(join(dir, 'huge.png'), pngHeader(5000, 4000));
   writeFileSync(join(dir, 'latin1.ini'), Buffer.from('[window]\nsize = 640 x 400\n[button a]\nname = Caf\xe9\n', 'latin1'));
   const messages = page.locator('#messages');
   await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'notes.png'));
@@ -285,8 +294,7 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('huge'));
   assert.equal(await messages.textContent(),
     'huge.png: the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller');
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'latin1.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('latin1'));
+  await openLayout(page, join(dir, 'latin1.ini'), 'latin1');
   assert.match(await messages.textContent(), /latin1\.ini:4: the line is not UTF-8 text; save the layout as UTF-8/);
   // Still working: a button added is checked.
   await page.getByRole('button', { name: 'Add button' }).click();
@@ -301,8 +309,7 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
 test('the page is accessible as axe-core checks it, and looks as drawn', async () => {
   const { page } = await open();
   await openInputs(page);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'drawn-text.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('3 buttons'));
+  await openLayout(page, join(dir, 'drawn-text.ini'), '3 buttons');
   await page.addScriptTag({ content: readFileSync(join(top, 'editor/node_modules/axe-core/axe.min.js'), 'utf8') });
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
@@ -331,8 +338,7 @@ test('a 33rd button is refused beside its own fields, not beside the 32nd', asyn
   for (let i = 1; i <= 33; ++i)
     text += `[button b${i}]\nplace = ${(i - 1) * 19}, ${100 + i}, 10 x 1\nname = B${i}\naction = exit\n`;
   writeFileSync(join(dir, 'many.ini'), text);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'many.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('many'));
+  await openLayout(page, join(dir, 'many.ini'), 'many');
   const own = async (name) => {
     await page.getByRole('listbox', { name: 'Buttons' }).selectOption({ label: name });
     return page.locator('#button-problems').textContent();
@@ -424,8 +430,7 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
     '[button a]\nplace = 40, 290, 170 x 50\nname = \u00a0A\u00a0\naction = launch Setup\\setup.exe\n' +
     '[button b]\nplace = 235, 290, 170 x 50\nname = B\naction = exit now\nthen = exit\n';
   writeFileSync(join(dir, 'odd.ini'), text);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'odd.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('odd'));
+  await openLayout(page, join(dir, 'odd.ini'), 'odd');
   const before = check(join(dir, 'odd.ini'));
   const saved = await save(page, 'odd-saved.ini');
   const after = check(saved);
@@ -529,14 +534,7 @@ test('hostile or damaged files are answered briefly and in words', async () => {
   const canvas = await page.locator('#canvas').boundingBox();
   assert.ok(canvas.height <= 4000, `${canvas.height}`);
   // A PNG header of 2147483649 pixels a side is said as it is, not as a negative size.
-  const header = Buffer.alloc(33);
-  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(header);
-  header.write('IHDR', 12, 'latin1');
-  header.writeUInt32BE(2147483649, 16);
-  header.writeUInt32BE(2147483649, 20);
-  header[24] = 8;
-  header[25] = 6;
-  writeFileSync(join(dir, 'wide.png'), header);
+  writeFileSync(join(dir, 'wide.png'), pngHeader(2147483649, 2147483649));
   await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'wide.png'));
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('wide.png'));
   assert.match(await messages.textContent(), /the artwork is 2147483649 x 2147483649; the launcher reads/);
@@ -547,8 +545,7 @@ test('hostile or damaged files are answered briefly and in words', async () => {
 test('by keyboard: a button resized and tried, each move said, and its refused fields marked', async () => {
   const { page } = await open();
   await openInputs(page);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(top, 'examples/publisher/layout.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('layout.ini'));
+  await openLayout(page, join(top, 'examples/publisher/layout.ini'), 'layout.ini');
   const area = page.getByRole('application', { name: 'Window' });
   assert.match(await page.getByRole('img', { name: /^The window, 640 x 400, band 56 rows, with 5 buttons; Install Example Product at 40, 290, 170 x 50/ }).getAttribute('aria-label'), /Exit at 540, 356/);
   await area.focus();
@@ -579,8 +576,7 @@ test('at 1280 x 800 the problems and what Try it says are within sight', async (
   await openInputs(page);
   const kit = readFileSync(join(top, 'examples/publisher/layout.ini'), 'utf8').replace('place = 235, 290', 'place = 200, 290');
   writeFileSync(join(dir, 'kit-overlapping.ini'), kit);
-  await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, 'kit-overlapping.ini'));
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('kit-overlapping'));
+  await openLayout(page, join(dir, 'kit-overlapping.ini'), 'kit-overlapping');
   const inSight = async (locator) => {
     const b = await locator.boundingBox();
     return b && b.y >= 0 && b.y + b.height <= 800;
