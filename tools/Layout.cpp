@@ -200,6 +200,7 @@ struct Section {
   std::string id;  // "" for [window]
   int line = 0;
   std::map<std::string, Entry> keys;
+  std::vector<std::string> comments;  // the comment lines since the section before
 };
 
 class Reader {
@@ -214,15 +215,16 @@ class Reader {
     std::vector<WrittenSection> out;
     for (const Section* s : {window_ ? &*window_ : nullptr}) {
       if (!s) continue;
-      WrittenSection w{"", s->line, {}};
+      WrittenSection w{"", s->line, {}, s->comments, {}};
       for (const auto& [k, e] : s->keys) w.keys[k] = e.value;
       out.push_back(w);
     }
     for (const Section& s : buttons_) {
-      WrittenSection w{s.id, s.line, {}};
+      WrittenSection w{s.id, s.line, {}, s.comments, {}};
       for (const auto& [k, e] : s.keys) w.keys[k] = e.value;
       out.push_back(w);
     }
+    if (!out.empty()) out.back().comments_after = trailing_comments_;
     return out;
   }
 
@@ -246,6 +248,7 @@ class Reader {
   Report& report_;
   std::optional<Section> window_;
   std::vector<Section> buttons_;
+  std::vector<std::string> trailing_comments_;  // comment lines after the last section
 };
 
 bool Reader::Parse(const std::string& text) {
@@ -277,6 +280,7 @@ bool Reader::Parse(const std::string& text) {
       continue;
     }
     const std::string line = Trim(raw);
+    if (IsComment(line)) trailing_comments_.push_back(line);
     if (line.empty() || IsComment(line)) continue;
     if (line.front() == '[') {
       section = nullptr;
@@ -299,7 +303,8 @@ bool Reader::Parse(const std::string& text) {
           Refuse(n, "a second [window] section; give the window's settings once");
           continue;
         }
-        window_ = Section{"", n, {}};
+        window_ = Section{"", n, {}, std::move(trailing_comments_)};
+        trailing_comments_.clear();
         section = &*window_;
         skipping = false;
       } else if (kind == "button" && id_ok && extra.empty()) {
@@ -307,7 +312,8 @@ bool Reader::Parse(const std::string& text) {
           Refuse(n, "a second [button " + id + "] section; give each button its own name");
           continue;
         }
-        buttons_.push_back(Section{id, n, {}});
+        buttons_.push_back(Section{id, n, {}, std::move(trailing_comments_)});
+        trailing_comments_.clear();
         section = &buttons_.back();
         skipping = false;
       } else if (kind == "button") {

@@ -126,6 +126,10 @@ struct WrittenSection {
   std::string id;  // "" for [window]
   int line = 0;
   std::map<std::string, std::string> keys;
+  // Comment lines, as written: those since the section before (or the file's start),
+  // and on the last section those after it, so an editor can write them back.
+  std::vector<std::string> comments;
+  std::vector<std::string> comments_after;
 };
 std::vector<WrittenSection> ReadSections(const std::string& text);
 

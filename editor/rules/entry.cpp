@@ -94,7 +94,8 @@ const char* check_layout_file(const char* path, int with_content) {
       answer += (first ? "" : ",") + Json(k) + ":" + Json(v);
       first = false;
     }
-    answer += "}";
+    answer +=
+        "},\"comments\":" + Texts(s.comments) + ",\"commentsAfter\":" + Texts(s.comments_after);
     if (s.keys.count("place"))
       if (const auto p = publisher::ReadPlace(s.keys.at("place")))
         answer += ",\"place\":" + Rect(*p);

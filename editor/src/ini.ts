@@ -13,10 +13,18 @@ export interface Written {
   buttonLines: number[]; // the line each button's section starts on
 }
 
+// The page's own heading of the file; a file opened with it is not given it twice.
+const heading = [
+  '; layout.ini, drawn with the layout editor: the window, then its buttons bottom to',
+  '; top (a later one lies on top). make medium LAYOUT=layout.ini builds it.',
+];
+
 export function toIni(layout: Layout): Written {
+  // The publisher's comments are written back where they stood: before the section
+  // they came before, or at the end.
   const lines = [
-    '; layout.ini, drawn with the layout editor: the window, then its buttons bottom to',
-    '; top (a later one lies on top). make medium LAYOUT=layout.ini builds it.',
+    ...heading,
+    ...(layout.comments ?? []).filter((c) => !heading.includes(c)),
     '[window]',
     `size = ${layout.width} x ${layout.height}`,
     `band = ${layout.band}`,
@@ -24,6 +32,7 @@ export function toIni(layout: Layout): Written {
   const buttonLines: number[] = [];
   for (const b of layout.buttons) {
     lines.push('');
+    lines.push(...(b.comments ?? []));
     buttonLines.push(lines.length + 1);
     lines.push(`[button ${b.id}]`);
     lines.push(`place = ${b.left}, ${b.top}, ${b.width} x ${b.height}`);
@@ -34,6 +43,7 @@ export function toIni(layout: Layout): Written {
     if (blankTrim(b.linux)) lines.push(`linux = ${blankTrim(b.linux)}`);
     if (b.thenExit) lines.push('then = exit');
   }
+  if (layout.commentsAfter?.length) lines.push('', ...layout.commentsAfter);
   return { text: lines.join('\n') + '\n', buttonLines };
 }
 
@@ -42,9 +52,11 @@ function whole(text: string | undefined): number | undefined {
 }
 
 export function fromSections(sections: WrittenSection[], fallback: Layout): Layout {
-  const layout: Layout = { ...fallback, buttons: [] };
+  const layout: Layout = { ...fallback, buttons: [], comments: [], commentsAfter: [] };
   for (const s of sections) {
+    layout.commentsAfter = s.commentsAfter ?? [];
     if (s.id === '') {
+      layout.comments = s.comments ?? [];
       if (s.size) [layout.width, layout.height] = s.size;
       layout.band = whole(s.keys.band) ?? layout.band;
       continue;
@@ -66,6 +78,7 @@ export function fromSections(sections: WrittenSection[], fallback: Layout): Layo
       target: kind === '' ? action : kind === 'exit' ? '' : rest,
       linux: s.keys.linux ?? '',
       thenExit: blankTrim(s.keys.then ?? '').toLowerCase() === 'exit',
+      comments: s.comments ?? [],
       left: place[0],
       top: place[1],
       width: place[2],

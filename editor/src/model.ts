@@ -16,6 +16,7 @@ export interface Button {
   top: number;
   width: number;
   height: number;
+  comments?: string[]; // the comment lines written before its section
 }
 
 export interface Layout {
@@ -23,6 +24,8 @@ export interface Layout {
   height: number;
   band: number;
   buttons: Button[]; // bottom to top
+  comments?: string[]; // the comment lines written before [window]
+  commentsAfter?: string[]; // those after the last section
 }
 
 export function emptyLayout(width = 466, height = 293): Layout {

@@ -23,6 +23,8 @@ export interface WrittenSection {
   id: string; // "" for [window]
   line: number;
   keys: Record<string, string>;
+  comments: string[]; // the comment lines before it
+  commentsAfter: string[]; // on the last section: those after it
   place?: [number, number, number, number];
   size?: [number, number];
 }

@@ -426,9 +426,11 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
   await openInputs(page);
   // An unknown action, an exit with words after it, and a name that starts and ends
   // with no-break spaces: each kept as written.
-  const text = '[window]\nsize = 640 x 400\nband = 40\n' +
+  // Its comments are written back where they stood.
+  const text = '; made by hand\n[window]\nsize = 640 x 400\nband = 40\n' +
     '[button a]\nplace = 40, 290, 170 x 50\nname = \u00a0A\u00a0\naction = launch Setup\\setup.exe\n' +
-    '[button b]\nplace = 235, 290, 170 x 50\nname = B\naction = exit now\nthen = exit\n';
+    '# the odd one\n[button b]\nplace = 235, 290, 170 x 50\nname = B\naction = exit now\nthen = exit\n' +
+    '; the end\n';
   writeFileSync(join(dir, 'odd.ini'), text);
   await openLayout(page, join(dir, 'odd.ini'), 'odd');
   const before = check(join(dir, 'odd.ini'));
@@ -436,7 +438,12 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
   const after = check(saved);
   const refusals = (r) => r.said.filter((l) => l.startsWith('medium: refused')).map((l) => l.replace(/layout\.ini:\d+: /, ''));
   assert.deepEqual(refusals(after), refusals(before));
-  assert.match(readFileSync(saved, 'utf8'), /name = \u00a0A\u00a0\n/);
+  const back = readFileSync(saved, 'utf8');
+  assert.match(back, /name = \u00a0A\u00a0\n/);
+  assert.match(back, /; made by hand\n\[window\][^]*\n# the odd one\n\[button b\][^]*\n; the end\n$/);
+  // Saved again, it is the same file: no heading or comment twice.
+  await openLayout(page, saved, 'odd-saved');
+  assert.equal(readFileSync(await save(page, 'odd-again.ini'), 'utf8'), back);
   await page.close();
 });
 
