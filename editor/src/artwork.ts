@@ -1,7 +1,7 @@
 // The artwork view: the window as the launcher will show it (the artwork's top-left at
 // the window's size, its holes as a checkerboard), the drag band shaded, and each
 // button outlined and named. One screen pixel per artwork pixel when it fits.
-import type { Button, Layout } from './model';
+import { shown, type Button, type Layout } from './model';
 
 export interface Artwork {
   fileName: string;
@@ -132,7 +132,7 @@ export class ArtworkView {
     g.strokeRect(x + 1.5, y + 1.5, w - 3, h - 3);
     g.setLineDash([]);
     g.font = '12px sans-serif';
-    const label = b.name || '(no name)';
+    const label = b.name ? shown(b.name) : '(no name)';
     const width = Math.min(g.measureText(label).width + 6, Math.max(w, 40));
     g.fillStyle = 'rgba(0, 0, 0, 0.75)';
     g.fillRect(x, y - 16 >= 0 ? y - 16 : y + h, width, 16);

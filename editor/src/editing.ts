@@ -5,7 +5,7 @@
 // keys is said to screen readers. In "try it" mode a click, or Enter or Space on the
 // selected button, says what the launcher would do instead.
 import { ArtworkView, corners, kHandle, type ViewState } from './artwork';
-import { buttonAt, type Button, type Layout } from './model';
+import { buttonAt, shown, type Button, type Layout } from './model';
 
 export interface EditingHost {
   state: ViewState;
@@ -135,7 +135,7 @@ export function attachEditing(area: HTMLElement, canvas: HTMLCanvasElement, view
         b.top = clamp(b.top + dy, 0, layout().height - b.height);
       }
       host.changed();
-      host.announce(`${b.name || b.id}: ${e.altKey ? 'now' : 'at'} ${b.left}, ${b.top}, ` +
+      host.announce(`${b.name ? shown(b.name) : b.id}: ${e.altKey ? 'now' : 'at'} ${b.left}, ${b.top}, ` +
         `${b.width} x ${b.height}`);
       e.preventDefault();
     } else if (e.key === 'Delete' || e.key === 'Backspace') {

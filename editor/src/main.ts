@@ -5,7 +5,7 @@ import { attachEditing } from './editing';
 import { Fields } from './fields';
 import { bytesOf, contentPaths, download, pictureSize } from './files';
 import { fromSections, toIni, type Written } from './ini';
-import { buttonOfLine, emptyLayout, freshId, type Button } from './model';
+import { buttonOfLine, emptyLayout, freshId, shown, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
 import { forget, History, keep, lastSession } from './session';
 import { inPublisherWords } from './words';
@@ -102,13 +102,13 @@ async function start(): Promise<void> {
     const l = state.layout;
     canvas.setAttribute('aria-label', `The window, ${l.width} x ${l.height}, band ${l.band} ` +
       `rows, with ${l.buttons.length} button${l.buttons.length === 1 ? '' : 's'}` +
-      l.buttons.map((b) => `; ${b.name || b.id} at ${b.left}, ${b.top}, ${b.width} x ${b.height}`)
+      l.buttons.map((b) => `; ${b.name ? shown(b.name) : b.id} at ${b.left}, ${b.top}, ${b.width} x ${b.height}`)
         .join(''));
     fields.show(state.layout, state.selected);
     const options = state.layout.buttons.map((b) => {
       const o = document.createElement('option');
       o.value = b.id;
-      o.textContent = b.name || `(${b.id}, no name)`;
+      o.textContent = b.name ? shown(b.name) : `(${b.id}, no name)`;
       o.selected = b === state.selected;
       return o;
     });
@@ -190,10 +190,10 @@ async function start(): Promise<void> {
     }
     const taken = verdict.layout?.buttons.find((c) => c.id === b.id);
     if (!taken) {
-      tried.textContent = `${b.name}: the build refuses this layout; see Problems.`;
+      tried.textContent = `${shown(b.name)}: the build refuses this layout; see Problems.`;
       return;
     }
-    tried.textContent = `${b.name}: ${does(taken.action)}${taken.thenExit ? ', then exits' : ''}` +
+    tried.textContent = `${shown(b.name)}: ${does(taken.action)}${taken.thenExit ? ', then exits' : ''}` +
       (taken.linux ? ` (on Linux ${does(taken.linux)})` : '');
   };
 

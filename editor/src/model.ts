@@ -40,6 +40,15 @@ export function freshId(layout: Layout): string {
   }
 }
 
+// A name as the page shows it among other text: a name holding right-to-left letters
+// or direction marks (U+202E turns what follows around) is isolated, so it cannot
+// reorder the text around it. Other names are shown as they are.
+export function shown(name: string): string {
+  return /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff\u200e\u200f\u202a-\u202e\u2066-\u2069]/.test(name)
+    ? `\u2068${name}\u2069`
+    : name;
+}
+
 // The topmost button at a point of the window, if any.
 export function buttonAt(layout: Layout, x: number, y: number): Button | undefined {
   for (let i = layout.buttons.length - 1; i >= 0; --i) {

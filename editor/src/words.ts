@@ -1,10 +1,10 @@
 // The build's messages as the page shows them: buttons by the names the publisher gave
 // them, fields by their labels, the content folder as the page calls it. The build's
 // own words are shown beside, as make medium prints them; nothing here judges a layout.
-import { buttonOfLine, type Button, type Layout } from './model';
+import { buttonOfLine, shown, type Button, type Layout } from './model';
 
 const named = (b: Button | undefined) =>
-  b ? (b.name ? `'${b.name}'` : 'the button with no name') : 'a button';
+  b ? (b.name ? `'${shown(b.name)}'` : 'the button with no name') : 'a button';
 
 // The rest of a message, with the build's names for things the page shows otherwise.
 function reword(text: string, layout: Layout): string {
@@ -38,6 +38,6 @@ export function inPublisherWords(text: string, layout: Layout, sectionLines: num
   if (!at[1]) return `The layout: ${rest}`;
   const line = Number(at[1]);
   const b = buttonOfLine(layout, sectionLines, line);
-  const about = b ? (b.name ? `Button '${b.name}'` : 'The button with no name') : 'Window';
+  const about = b ? (b.name ? `Button '${shown(b.name)}'` : 'The button with no name') : 'Window';
   return `${about} (line ${line}): ${rest}`;
 }

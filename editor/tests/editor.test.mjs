@@ -623,3 +623,16 @@ test('problems are said by the names the publisher gave and the labels the page 
   for (const w of await words()) assert.doesNotMatch(w, /\[button |CONTENT|layout\.ini/);
   await page.close();
 });
+
+test('a name holding a direction mark or right-to-left letters cannot turn the text around it', async () => {
+  const { page } = await open();
+  await page.getByRole('button', { name: 'Add button' }).click();
+  await field(page, 'Name', 'Read \u202efdp.exe');
+  await page.getByRole('button', { name: 'Add button' }).click();
+  await field(page, 'Name', '\u05e7\u05e8\u05d0 \u05d0\u05d5\u05ea\u05d9');
+  const options = await page.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents();
+  assert.deepEqual(options, ['\u2068Read \u202efdp.exe\u2069', '\u2068\u05e7\u05e8\u05d0 \u05d0\u05d5\u05ea\u05d9\u2069']);
+  const said = (await problems(page)).join('\n');
+  assert.match(said, /Button '\u2068Read \u202efdp\.exe\u2069' \(line \d+\)/);
+  await page.close();
+});
