@@ -671,7 +671,11 @@ TEST_F(WineIT, TheNoticeShowsOnlyItsLettersAndClicksBetweenThemFallThrough) {
 // through cmd.exe as the same words, as far as the layout rules let them through.
 TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
   const fs::path b = std::getenv("WINDOWS_BUILD");
-  fs::copy_file(b / "args_probe.exe", m.dir() / "Setup" / "args_probe.exe");
+  // The program by a name in Japanese, which an ANSI call could not even name in code
+  // page 1252.
+  const std::string program = "Setup\\\u30a4\u30f3\u30b9\u30c8\u30fc\u30eb.exe";
+  fs::copy_file(b / "args_probe.exe",
+                m.dir() / "Setup" / "\u30a4\u30f3\u30b9\u30c8\u30fc\u30eb.exe");
   fs::copy_file(b / "shell_probe.exe", m.dir() / "shell_probe.exe");
   // The batch file writes its first four words as %~1 to %~4 read them.
   std::ofstream(m.dir() / "Setup" / "my probe.cmd")
@@ -706,7 +710,8 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
                        const std::string& log, std::size_t lines) {
     fs::remove(m.dir() / "Setup" / log);
     std::ofstream(m.dir() / "p.txt", std::ios::binary) << parameters;
-    EXPECT_EQ(Output("wine shell_probe.exe '" + program + "' p.txt"), "33\r\n");
+    std::ofstream(m.dir() / "f.txt", std::ios::binary) << program;
+    EXPECT_EQ(Output("wine shell_probe.exe @f.txt p.txt"), "33\r\n");
     std::string said;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -725,7 +730,7 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
     env.push_back(std::string("LC_ALL=") + locale);
     for (const auto& row : rows) {
       SCOPED_TRACE(row.parameters.substr(0, 80));
-      const std::string said = Run("Setup\\args_probe.exe", row.parameters, "args.log", 2);
+      const std::string said = Run(program, row.parameters, "args.log", 2);
       const std::string linux_words = bracketed(posix::SplitParameters(row.parameters), 0);
       EXPECT_EQ(line_after(said, "wide: "), linux_words);
       const std::string& ansi = std::string(locale).rfind("de", 0) == 0 ? row.in1252 : row.in932;
