@@ -351,44 +351,48 @@ async function start(): Promise<void> {
     e.returnValue = '';
   });
 
-  // The last session's work, offered again.
-  const last = await lastSession(sessionKey);
-  if (last && (last.work.layout.buttons.length > 0 || last.work.artwork)) {
-    const offer = $('restore');
-    const w = last.work;
-    $('restore-text').textContent =
-      `Your work of ${new Date(w.when).toLocaleString()} is kept in this browser: ` +
-      `${w.layout.buttons.length} button${w.layout.buttons.length === 1 ? '' : 's'}` +
-      (w.artwork ? `, the artwork '${w.artwork.name}'` : '') +
-      (w.content.length ? `, the names of ${w.content.length} content files` : '') + '.';
-    offer.hidden = false;
-    $('restore-yes').addEventListener('click', async () => {
-      offer.hidden = true;
-      state.layout = w.layout;
-      state.selected = w.layout.buttons[0] ?? null;
-      if (w.content.length) useContent(w.content);
-      if (w.artwork) {
-        artworkFile = w.artwork;
-        state.artwork = await readArtwork(new File([w.artwork.bytes], w.artwork.name),
-          await w.artwork.bytes.arrayBuffer());
-      }
-      clean = '';  // restored, not saved: still work a reload would lose
-      say(`The work of ${new Date(w.when).toLocaleString()} is back` +
-        (w.content.length ? '; open the content folder again to pick from its files.' : '.'));
-      changed();
-      history.reset();
-      $('undo').focus();
-    });
-    $('restore-no').addEventListener('click', () => {
-      offer.hidden = true;
-      void forget(last.key);
-    });
-  }
+  // The last session's work, offered again once the page is ready (reading the
+  // browser's store does not hold up the page).
+  const offerLastSession = async () => {
+    const last = await lastSession(sessionKey);
+    if (last && (last.work.layout.buttons.length > 0 || last.work.artwork)) {
+      const offer = $('restore');
+      const w = last.work;
+      $('restore-text').textContent =
+        `Your work of ${new Date(w.when).toLocaleString()} is kept in this browser: ` +
+        `${w.layout.buttons.length} button${w.layout.buttons.length === 1 ? '' : 's'}` +
+        (w.artwork ? `, the artwork '${w.artwork.name}'` : '') +
+        (w.content.length ? `, the names of ${w.content.length} content files` : '') + '.';
+      offer.hidden = false;
+      $('restore-yes').addEventListener('click', async () => {
+        offer.hidden = true;
+        state.layout = w.layout;
+        state.selected = w.layout.buttons[0] ?? null;
+        if (w.content.length) useContent(w.content);
+        if (w.artwork) {
+          artworkFile = w.artwork;
+          state.artwork = await readArtwork(new File([w.artwork.bytes], w.artwork.name),
+            await w.artwork.bytes.arrayBuffer());
+        }
+        clean = '';  // restored, not saved: still work a reload would lose
+        say(`The work of ${new Date(w.when).toLocaleString()} is back` +
+          (w.content.length ? '; open the content folder again to pick from its files.' : '.'));
+        changed();
+        history.reset();
+        $('undo').focus();
+      });
+      $('restore-no').addEventListener('click', () => {
+        offer.hidden = true;
+        void forget(last.key);
+      });
+    }
+  };
 
   changed();
   history.reset();
   performance.mark('page ready');
   document.body.dataset.ready = 'true';
+  void offerLastSession();
 }
 
 start().catch((e) => {
