@@ -36,13 +36,20 @@ int WatchErrors(Display* d, XErrorEvent* e) {
   return default_error_handler ? default_error_handler(d, e) : 0;
 }
 
+// A server that has just said its display number may not take a connection yet on a
+// loaded machine: it is tried again for a few seconds.
 Display* OpenDisplay(const std::string& name) {
   static const bool installed = [] {
     default_error_handler = XSetErrorHandler(WatchErrors);
     return true;
   }();
   (void)installed;
-  return XOpenDisplay(name.c_str());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    if (Display* d = XOpenDisplay(name.c_str())) return d;
+    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace
