@@ -266,8 +266,20 @@ async function start(): Promise<void> {
     performance.mark('artwork shown');
   };
 
+  // What the page takes into its drawing: far more than a launcher has (32 buttons, names
+  // of 100 characters), yet few enough that every key stays quick.
+  const kMostSections = 200, kLongestValue = 4096;
   const openLayout = async (file: File) => {
     const opened = rules.check(await bytesOf(file));
+    const buttons = opened.sections.filter((s) => s.id !== '').length;
+    const longest = Math.max(0, ...opened.sections.flatMap((s) => Object.values(s.keys).map((v) => v.length)));
+    if (buttons > kMostSections || longest > kLongestValue) {
+      // Taking only part of it would change what it means when saved: it is not opened.
+      throw new Error(`Layout '${file.name}' is not opened: it has ` + (buttons > kMostSections
+        ? `${buttons} buttons; a launcher takes at most 32, and the page opens at most ${kMostSections}`
+        : `a value of ${longest} characters; the page opens values of at most ${kLongestValue}`) +
+        '. Your drawing is as it was.');
+    }
     state.layout = fromSections(opened.sections, state.layout);
     state.selected = state.layout.buttons[0] ?? null;
     clean = toIni(state.layout).text;

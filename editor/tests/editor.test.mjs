@@ -536,6 +536,14 @@ test('hostile or damaged files are answered briefly and in words', async () => {
   assert.ok(said.length < 30000, `${said.length} characters`);
   assert.match(said, /and more refusals: only the first 100 are said/);
   assert.ok((await problems(page)).length <= 101);
+  // Far more buttons than a launcher has, or a name of a megabyte: not opened, in words,
+  // and the drawing stays as it was.
+  let many = '[window]\nsize = 640 x 400\n';
+  for (let i = 0; i < 10000; ++i) many += `[button b${i}]\nname = B${i}\n`;
+  assert.match(await opened('crowded.ini', many),
+    /Layout 'crowded\.ini' is not opened: it has 10000 buttons; a launcher takes at most 32/);
+  assert.match(await opened('long-name.ini', `[window]\nsize = 640 x 400\n[button a]\nname = ${'n'.repeat(1000000)}\n`),
+    /Layout 'long-name\.ini' is not opened: it has a value of 1000000 characters/);
   // A size the build refuses is not drawn a million pixels tall.
   await opened('tall.ini', '[window]\nsize = 466 x 999999\n');
   const canvas = await page.locator('#canvas').boundingBox();
