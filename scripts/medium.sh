@@ -74,13 +74,8 @@ if [ -n "${CONTENT:-}" ]; then
   [ -n "$layout" ] || refuse "CONTENT is the root of a layout's medium, whose buttons name its files: give LAYOUT too (the demo's layout carries only its INSTALLER)"
   content=$(abs "$CONTENT")
   [ -d "$content" ] || refuse "CONTENT '$CONTENT' is not a folder"
-  # The medium carries files and folders: a link may point anywhere on this machine.
-  link=$(find "$content" -type l | head -1)
-  [ -z "$link" ] || refuse "CONTENT holds a symbolic link, '${link#"$content"/}': put the file itself there"
-  for name in SETUP.EXE SETUP.x86_64 SETUP.aarch64 autorun autorun.inf SHA256SUMS; do
-    clash=$(find "$content" -mindepth 1 -maxdepth 1 -iname "$name" | head -1)
-    [ -z "$clash" ] || refuse "CONTENT holds '${clash#"$content"/}', a name the medium's own $name takes (on Windows names are one in either case)"
-  done
+  # What it holds (a symbolic link, a name the medium's own files take) medium_check
+  # says, by the rule the editor page uses too.
 fi
 if [ -n "${INSTALLER:-}" ]; then
   installer=$(abs "$INSTALLER")

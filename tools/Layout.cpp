@@ -816,6 +816,47 @@ std::optional<std::pair<int, int>> ReadSize(const std::string& value) {
   return Size(value);
 }
 
+void CheckContent(const std::string& content, Report& report) {
+  // A link anywhere below the root, the first one found in name order.
+  std::vector<std::string> folders = {""};
+  std::string link;
+  while (!folders.empty() && link.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    std::vector<std::string> names;
+    if (DIR* d = opendir((content + "/" + folder).c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.rbegin(), names.rend());
+    for (const std::string& name : names) {
+      const std::string below = folder.empty() ? name : folder + "/" + name;
+      struct stat st {};
+      if (lstat((content + "/" + below).c_str(), &st) != 0) continue;
+      if (S_ISLNK(st.st_mode))
+        link = below;
+      else if (S_ISDIR(st.st_mode))
+        folders.push_back(below);
+    }
+  }
+  if (!link.empty())
+    report.Refuse("CONTENT", "holds a symbolic link, '" + link + "': put the file itself there");
+  std::vector<std::string> root;
+  if (DIR* d = opendir(content.c_str())) {
+    while (const dirent* e = readdir(d)) root.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(root.begin(), root.end());
+  for (const char* own :
+       {"SETUP.EXE", "SETUP.x86_64", "SETUP.aarch64", "autorun", "autorun.inf", "SHA256SUMS"})
+    for (const std::string& name : root)
+      if (Lower(name) == Lower(own))
+        report.Refuse("CONTENT", "holds '" + name + "', a name the medium's own " + own +
+                                     " takes (on Windows names are one in either case)");
+}
+
 std::vector<WrittenSection> ReadSections(const std::string& text) {
   Report quiet;
   quiet.print = false;

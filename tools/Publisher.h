@@ -120,6 +120,12 @@ inline constexpr int kFitsWidth = 1280, kFitsHeight = 720;
 std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
                                  const std::string& content, Report& report);
 
+// The content folder as the medium's root holds it: refused where it holds a symbolic
+// link (the medium carries files and folders only) or, at its root, a name the
+// medium's own files take (SETUP.EXE, autorun.inf, ...), in either case as Windows
+// reads names. `content` is a folder of this machine.
+void CheckContent(const std::string& content, Report& report);
+
 // A layout's sections as written, keys in lower case and values trimmed, read with the
 // INI form's rules alone: what an editor shows of a layout the other rules refuse.
 struct WrittenSection {

@@ -791,6 +791,7 @@ int main(int argc, char** argv) {
               publisher::kDemoPictureHeight};
   std::optional<publisher::Layout> layout;
   bool layout_refused = false;
+  if (!content.empty()) publisher::CheckContent(content, report);
   if (!layout_file.empty()) {
     std::vector<unsigned char> text;
     if (Read(layout_file, text))

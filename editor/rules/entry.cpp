@@ -63,6 +63,8 @@ const char* check_layout_file(const char* path, int with_content) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   publisher::Report report;
   report.print = false;
+  // The content folder as the build judges it, then the layout.
+  if (with_content) publisher::CheckContent("/content", report);
   const auto layout =
       publisher::ReadLayout("layout.ini", text, with_content ? "/content" : "", report);
   answer = "{\"refusals\":" + Texts(report.RefusalTexts()) +

@@ -644,3 +644,18 @@ test('a name holding a direction mark or right-to-left letters cannot turn the t
   assert.match(said, /Button '\u2068Read \u202efdp\.exe\u2069' \(line \d+\)/);
   await page.close();
 });
+
+test("a content folder holding a name the medium's own files take is refused in the page, as the build refuses it", async () => {
+  const { page } = await open();
+  const clashing = join(dir, 'clashing');
+  for (const f of ['setup.exe', 'Setup/install.exe']) {
+    mkdirSync(join(clashing, f, '..'), { recursive: true });
+    writeFileSync(join(clashing, f), 'x');
+  }
+  await page.getByLabel('Content folder').setInputFiles(clashing);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('files'));
+  const said = await problems(page);
+  assert.ok(said.some((p) => p.startsWith("refused: the content folder: holds 'setup.exe', a name the medium's own SETUP.EXE takes") &&
+    p.endsWith("make medium says: CONTENT: holds 'setup.exe', a name the medium's own SETUP.EXE takes (on Windows names are one in either case)")), said.join('\n'));
+  await page.close();
+});

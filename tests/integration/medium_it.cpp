@@ -868,7 +868,7 @@ TEST(MediumBuildIT, WithoutTheInstallerNothingIsBuiltAndNoEarlierMediumRemains) 
            " INSTALLER=" + Quote(kTop / "README.md"),
        "refused: give INSTALLER (for the demo's layout) or LAYOUT with CONTENT, not both"},
       {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art + " CONTENT=" + Quote(m.dir() / "bin"),
-       "refused: CONTENT holds a symbolic link, 'autorun'"},
+       "refused: CONTENT: holds a symbolic link, 'autorun'"},
       // What a layout's medium takes and what it does not.
       {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini"), "refused: a LAYOUT needs its ARTWORK"},
       {"DEMO=1 LAYOUT=" + Quote(m.dir() / "bad.ini") + art + " URL=http://x.org/",

@@ -267,6 +267,29 @@ TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
   }
 }
 
+// The content folder is the medium's root: a link in it, or a name the medium's own
+// files take in any case, is refused.
+TEST(ContentRule, RefusesALinkAndTheNamesOfTheMediumsOwnFiles) {
+  char tmpl[] = "/tmp/content-rule-XXXXXX";
+  const fs::path root = mkdtemp(tmpl);
+  fs::create_directories(root / "Docs" / "deep");
+  std::ofstream(root / "setup.EXE") << "x";
+  std::ofstream(root / "Autorun.inf") << "x";
+  std::ofstream(root / "Docs" / "SETUP.EXE") << "x";  // below the root: no clash
+  fs::create_symlink("/etc/hostname", root / "Docs" / "deep" / "host");
+  Report r;
+  r.print = false;
+  CheckContent(root.string(), r);
+  EXPECT_EQ(r.RefusalTexts(),
+            (std::vector<std::string>{
+                "CONTENT: holds a symbolic link, 'Docs/deep/host': put the file itself there",
+                "CONTENT: holds 'setup.EXE', a name the medium's own SETUP.EXE takes (on Windows "
+                "names are one in either case)",
+                "CONTENT: holds 'Autorun.inf', a name the medium's own autorun.inf takes (on "
+                "Windows names are one in either case)"}));
+  fs::remove_all(root);
+}
+
 // A file that is no layout, or one of thousands of mistakes, is answered briefly: a
 // page showing the answer would stall, and a terminal scroll for minutes.
 TEST_F(LayoutRules, AnswersAFileThatIsNoLayoutOrOfThousandsOfMistakesBriefly) {
