@@ -32,15 +32,6 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-// A value as the messages quote it: its first 120 bytes, cut between characters, so a
-// line of a megabyte is not said back whole.
-std::string Shown(const std::string& value) {
-  if (value.size() <= 120) return value;
-  std::size_t cut = 120;
-  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  return value.substr(0, cut) + "...";
-}
-
 // A comment is a line of its own whose first mark is ; or #. A value is never cut:
 // "Release notes #2" is a name, and https://example.org/#top an address.
 bool IsComment(const std::string& line) {
@@ -855,6 +846,13 @@ void CheckContent(const std::string& content, Report& report) {
       if (Lower(name) == Lower(own))
         report.Refuse("CONTENT", "holds '" + name + "', a name the medium's own " + own +
                                      " takes (on Windows names are one in either case)");
+}
+
+std::string Shown(const std::string& value) {
+  if (value.size() <= 120) return value;
+  std::size_t cut = 120;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return value.substr(0, cut) + "...";
 }
 
 std::vector<WrittenSection> ReadSections(const std::string& text) {

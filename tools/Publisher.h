@@ -45,6 +45,10 @@ class Report {
   int refused_ = 0;
 };
 
+// A value as the messages quote it: its first 120 bytes, cut between characters, so a
+// line of a megabyte is not said back whole.
+std::string Shown(const std::string& value);
+
 // A size as the checks write it: "640 x 400".
 std::string Times(long long width, long long height);
 

@@ -196,11 +196,7 @@ char32_t MapHostCharacter(char32_t c) {
 // URL character (a space, quotes, non-ASCII letters as their UTF-8 bytes) is
 // percent-encoded.
 std::string CheckUrl(const std::string& url, Report& report, const std::string& where) {
-  // A long address is shown by its first 120 bytes, cut between characters.
-  std::size_t cut = std::min<std::size_t>(url.size(), 120);
-  if (cut < url.size())
-    while (cut > 0 && (static_cast<unsigned char>(url[cut]) & 0xC0) == 0x80) --cut;
-  const std::string shown = cut < url.size() ? url.substr(0, cut) + "..." : url;
+  const std::string shown = Shown(url);
   const auto refuse = [&](const std::string& why) {
     report.Refuse(where.empty() ? "URL '" + shown + "'" : where + ": the address '" + shown + "'",
                   why);
