@@ -2,7 +2,10 @@
 // else happens. Each platform defines it beside its shell.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "Carried.h"
 
 namespace seam {
 
@@ -11,5 +14,10 @@ namespace seam {
 // its own executable, from which the default title is derived. `argv0` is the name it
 // was started by, used only where the system cannot say.
 std::string PrepareProcess(const char* argv0);
+
+// A part of what the builder wrote into this executable (see Carried.h), by name; the
+// bytes stay for the process's life. std::nullopt when it carries no such part, with
+// `problem` said when what holds the parts is damaged.
+std::optional<carried::View> CarriedPart(const char* name, std::string& problem);
 
 }  // namespace seam

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Fuzzes the picture readers and the publisher's rules (the layout reader, the address
-# rule, the PNG check) with libFuzzer: first every kept finding is run again as a
+# Fuzzes the picture readers, the publisher's rules (the layout reader, the address
+# rule, the PNG check) and the reader of what a launcher carries with libFuzzer: first every kept finding is run again as a
 # regression case, then each target gets a campaign of the given length, seeded with
 # the project's own pictures and the small inputs tests/fuzz/make-seeds.sh makes. No
 # input may make a target ask for more than 256 MB.
@@ -39,8 +39,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/$build" -DSETUP_FUZZ=ON \
 cmake --build "$top/$build" -j"$(nproc)" >/dev/null
 limits="-malloc_limit_mb=256 -rss_limit_mb=512 -timeout=10"
 seeds=$top/$build/seeds
-[ -d "$seeds/png" ] || "$top/tests/fuzz/make-seeds.sh" "$seeds"
-for reader in jpeg gif icon layout url png; do
+[ -d "$seeds/carried" ] || "$top/tests/fuzz/make-seeds.sh" "$seeds"
+for reader in jpeg gif icon layout url png carried; do
   fuzzer="$top/$build/tests/fuzz/fuzz_$reader"
   regressions="$top/tests/fuzz/regressions/$reader"
   # shellcheck disable=SC2086
@@ -55,6 +55,8 @@ for reader in jpeg gif icon layout url png; do
     jpeg) cp "$top/res/background.jpg" "$corpus/" ;;
     gif) cp "$top/res/notice.gif" "$corpus/" ;;
     icon) cp "$top/res/MAINICON.ico" "$corpus/" ;;
+    # What a real launcher carries: the demo's parts, as the build wrote them.
+    carried) [ ! -f "$top/build/demo/demo.carried" ] || cp "$top/build/demo/demo.carried" "$corpus/" ;;
     *) ;;
   esac
   cp "$seeds/$reader"/* "$corpus/"
@@ -64,6 +66,7 @@ for reader in jpeg gif icon layout url png; do
   max_len=4096
   [ "$reader" = icon ] && max_len=65536
   [ "$reader" = png ] && max_len=16384
+  [ "$reader" = carried ] && max_len=262144
   # shellcheck disable=SC2086
   if ! (cd "$top/$build" && "$fuzzer" $limits -max_len=$max_len -max_total_time="$seconds" \
     -print_final_stats=1 \

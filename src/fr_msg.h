@@ -9,6 +9,8 @@ class Tfrm_msg : public vcl::TForm {
  public:
   using TForm::TForm;
   static const vcl::TFormDescription<Tfrm_msg> Description;
+  // The notice's picture, as the launcher carries it.
+  static vcl::TEmbedded Picture;
 
   vcl::TImage* Image1 = nullptr;
 

@@ -1,9 +1,10 @@
 // The completion notice's description: its settings, then its one control.
 #include "fr_msg.h"
-#include "res.h"
 
 using namespace vcl;
 using Image = TImageDescription<Tfrm_msg>;
+
+TEmbedded Tfrm_msg::Picture{};
 
 const TFormDescription<Tfrm_msg> Tfrm_msg::Description{
     .Form =
@@ -31,7 +32,7 @@ const TFormDescription<Tfrm_msg> Tfrm_msg::Description{
                   .Bounds = {0, 0, 494, 272},
                   .Align = alClient,
                   .Transparent = true,
-                  .Picture = &res::notice_gif,
+                  .Picture = &Tfrm_msg::Picture,
                   .Cursor = crHandPoint,
                   .OnClick = &Tfrm_msg::Image1Click},
         },

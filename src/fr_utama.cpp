@@ -52,11 +52,6 @@ void Tfrm_utama::ScaleDragBand() {
   drag_band_ = MulDiv(DragBand, Height, Description.Form.ClientHeight);
 }
 
-// Starts the product's installer, named relative to the current directory.
-void Tfrm_utama::Image_QRBClick(TObject*) {
-  winapi::ShellExecuteA(Handle(), "open", "Setup\\setup qrb.exe", "", "", winapi::SW_SHOWNORMAL);
-}
-
 namespace {
 
 bool RunTarget(winapi::HWND owner, const TImage& spot) {

@@ -1,8 +1,9 @@
-// The launcher window: the publisher's artwork with two invisible hot spots over its
-// painted buttons and a link label over its painted web address; or, built from a
-// publisher's layout, their artwork with their hot spots, each bound by its action.
+// The launcher window: the publisher's artwork with an invisible hot spot over each
+// painted button, bound by its action (a link label where it opens an address), as the
+// layout it carries places them.
 #pragma once
 
+#include "Carried.h"
 #include "Description.h"
 #include "Forms.h"
 #include "URLLabel.h"
@@ -10,22 +11,21 @@
 class Tfrm_utama : public vcl::TForm {
  public:
   using TForm::TForm;
-  static const vcl::TFormDescription<Tfrm_utama> Description;
+  // The window's description, made from the layout the launcher carries (Describe)
+  // before the form is made.
+  static vcl::TFormDescription<Tfrm_utama> Description;
+  static void Describe(const carried::Loaded& loaded);
   // The top rows that drag like a caption, as designed, and whether they scale with
-  // the layout for the screen (a publisher's band does; the demo's 40 rows do not).
-  static const int DragBand;
-  static const bool DragBandScales;
+  // the layout for the screen (they do unless the layout fixes them as screen rows).
+  static int DragBand;
+  static bool DragBandScales;
 
   vcl::TImage* Image1 = nullptr;
-  vcl::TImage* Image_QRB = nullptr;
-  vcl::TImage* Image_close = nullptr;
-  vcl::TsuiURLLabel* suiURLLabel1 = nullptr;
 
   void FormCreate(vcl::TObject* Sender);
-  void Image_QRBClick(vcl::TObject* Sender);
   void Image_closeClick(vcl::TObject* Sender);
-  // A layout's hot spot that runs a program: starts the sender's target as
-  // Image_QRBClick starts the installer.
+  // A hot spot that runs a program: starts the sender's target with its parameters,
+  // named relative to the current directory.
   void HotSpotRunClick(vcl::TObject* Sender);
   // The same, then the launcher exits once the program has started.
   void HotSpotRunThenExitClick(vcl::TObject* Sender);

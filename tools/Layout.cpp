@@ -332,11 +332,11 @@ bool Reader::Parse(const std::string& text) {
     }
     const bool in_window = section->id.empty();
     const std::set<std::string> known =
-        in_window ? std::set<std::string>{"size", "band"}
+        in_window ? std::set<std::string>{"size", "band", "picture"}
                   : std::set<std::string>{"place", "name", "action", "linux", "then"};
     if (!known.count(key)) {
       Refuse(n, "unknown key '" + Shown(key) + "' in " +
-                    (in_window ? "[window]; it takes size and band"
+                    (in_window ? "[window]; it takes size, band and picture"
                                : "[button " + section->id +
                                      "]; it takes place, name, action, linux and then"));
       continue;
@@ -375,6 +375,7 @@ std::optional<std::string> Reader::ContentPath(const std::string& path, bool run
                     "'): the disc's names for Windows (Joliet) hold no more, so Windows would "
                     "find another; shorten it");
   }
+  if (content_ == kBuildsContent) return launcher;
   if (content_.empty())
     return refuse("names a file of the medium, but no CONTENT folder was given (CONTENT=dir)");
   // Name by name from the root: a link anywhere on the way (a folder linked to /etc)
@@ -609,9 +610,34 @@ std::optional<Layout> Reader::Read(const std::string& text) {
                      "its band too. A window of at most " +
                      Times(kFitsWidth, kFitsHeight) + " fits them all");
   }
+  layout.picture_width = layout.width;
+  layout.picture_height = layout.height;
+  if (window_->keys.count("picture")) {
+    // A picture designed larger than the window, which shows its top-left.
+    const Entry& picture = window_->keys["picture"];
+    const auto pwh = Size(picture.value);
+    if (!pwh || pwh->first < layout.width || pwh->second < layout.height ||
+        pwh->first > kMaxSide + 16 || pwh->second > kMaxSide + 16) {
+      Refuse(picture.line, "picture '" + Shown(picture.value) +
+                               "' is not WIDTH x HEIGHT of the artwork as designed, at least "
+                               "the window's size, " +
+                               Times(layout.width, layout.height) + CommentHint(picture.value));
+      return std::nullopt;
+    }
+    layout.picture_width = pwh->first;
+    layout.picture_height = pwh->second;
+  }
   if (window_->keys.count("band")) {
     const Entry& band = window_->keys["band"];
-    const auto rows = Number(band.value);
+    // "40 fixed": rows of the screen, whatever its density; otherwise rows of the
+    // layout, scaled with the window.
+    std::string rows_text = band.value;
+    const std::size_t fixed_at = Lower(rows_text).rfind(" fixed");
+    if (fixed_at != std::string::npos && fixed_at + 6 == rows_text.size()) {
+      rows_text = Trim(rows_text.substr(0, fixed_at));
+      layout.band_fixed = true;
+    }
+    const auto rows = Number(rows_text);
     if (!rows || *rows > layout.height) {
       Refuse(band.line, "band '" + Shown(band.value) + "' is not a number of rows from 0 to the " +
                             "window's height, " + std::to_string(layout.height) +
@@ -662,7 +688,7 @@ std::optional<Layout> Reader::Read(const std::string& text) {
                              "move it down or make the band smaller");
           ok = false;
         } else {
-          for (const HotSpot& other : layout.hot_spots)
+          for (const HotSpot& other : layout.buttons)
             if (h.place.Overlaps(other.place)) {
               Refuse(p.line, "place " + Describe(h.place) + " overlaps [button " + other.id +
                                  "] (" + Describe(other.place) + ", line " +
@@ -719,10 +745,10 @@ std::optional<Layout> Reader::Read(const std::string& text) {
     }
     // A button with a bad place still takes part in the overlap checks of the rest
     // only when its place was read.
-    if (ok || h.place.Width > 0) layout.hot_spots.push_back(h);
+    if (ok || h.place.Width > 0) layout.buttons.push_back(h);
   }
   if (report_.Refusals() != before) return std::nullopt;
-  if (layout.hot_spots.empty())
+  if (layout.buttons.empty())
     report_.Warn(file_,
                  "the layout has no button: the launcher can only be dragged and closed "
                  "through the window manager");
@@ -732,65 +758,6 @@ std::optional<Layout> Reader::Read(const std::string& text) {
 // The bytes of `s` as a C++ string literal; every byte other than plain letters,
 // digits and a few safe marks as a three-digit octal escape, so no text of the
 // publisher's can end the literal or form an escape of its own.
-std::string Literal(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-        std::string(" .,:/_-+=&%~!()@").find(c) != std::string::npos) {
-      out += c;
-    } else {
-      char esc[5];
-      std::snprintf(esc, sizeof esc, "\\%03o", u);
-      out += esc;
-    }
-  }
-  return out + "\"";
-}
-
-// One hot spot's entry in the description. The Linux launcher's own action names its
-// files with /, as the system does; the shell takes \ as well.
-std::string ControlSource(const HotSpot& h, Action a, bool linux) {
-  if (linux && !a.address) std::replace(a.target.begin(), a.target.end(), '\\', '/');
-  std::ostringstream o;
-  const vcl::TRect& r = h.place;
-  std::ostringstream b;
-  b << "{" << r.Left << ", " << r.Top << ", " << r.Width << ", " << r.Height << "}";
-  const std::string bounds = b.str();
-  if (a.kind == Action::kOpen) {
-    o << "            URLLabel{.Field = nullptr,\n"
-      << "                     .Name = " << Literal("suiURLLabel_" + h.id) << ",\n"
-      << "                     .Bounds = " << bounds << ",\n"
-      << "                     .Cursor = crHandPoint,\n"
-      << "                     .AccessibleName = " << Literal(h.name) << ",\n"
-      << "                     .Caption = \" \",\n"
-      << "                     .AutoSize = false,\n"
-      << "                     .Transparent = true,\n"
-      << "                     .URL = " << Literal(a.target) << ",\n"
-      << "                     .FontLinkColor = clBlack,\n"
-      << "                     .FontHoverColor = clBlack,\n"
-      << "                     .Font = {\"MS Sans Serif\", -11, clBlack, DEFAULT_CHARSET, "
-         "fsUnderline}"
-      << (h.then_exit ? ",\n                     .OnClick = &Tfrm_utama::HotSpotOpenedThenExitClick"
-                      : "")
-      << "},\n";
-  } else {
-    o << "            Image{.Field = nullptr,\n"
-      << "                  .Name = " << Literal("Image_" + h.id) << ",\n"
-      << "                  .Bounds = " << bounds << ",\n"
-      << "                  .Cursor = crHandPoint,\n"
-      << "                  .AccessibleName = " << Literal(h.name) << ",\n";
-    if (a.kind == Action::kRun)
-      o << "                  .Target = " << Literal(a.target) << ",\n"
-        << "                  .Parameters = " << Literal(a.parameters) << ",\n"
-        << "                  .OnClick = &Tfrm_utama::"
-        << (h.then_exit ? "HotSpotRunThenExitClick" : "HotSpotRunClick") << "},\n";
-    else
-      o << "                  .OnClick = &Tfrm_utama::Image_closeClick},\n";
-  }
-  return o.str();
-}
-
 }  // namespace
 
 std::optional<vcl::TRect> ReadPlace(const std::string& value) {
@@ -871,56 +838,6 @@ std::optional<std::string> PictureSizeProblem(const std::string& what, std::int6
 std::optional<Layout> ReadLayout(const std::string& file, const std::string& text,
                                  const std::string& content, Report& report) {
   return Reader(file, content, report).Read(text);
-}
-
-std::string DescriptionSource(const Layout& layout, const std::string& source) {
-  std::ostringstream o;
-  o << "// The launcher window's description, made from the publisher's layout\n"
-    << "// " << Literal(source) << " when the medium was built: its settings, then its\n"
-    << "// controls bottom to top, each hot spot bound to its action's handler.\n"
-    << "#include \"fr_utama.h\"\n#include \"res.h\"\n\n"
-    << "using namespace vcl;\n"
-    << "using Image = TImageDescription<Tfrm_utama>;\n"
-    << "using URLLabel = TURLLabelDescription<Tfrm_utama>;\n\n"
-    << "const int Tfrm_utama::DragBand = " << layout.band << ";\n"
-    << "const bool Tfrm_utama::DragBandScales = true;\n\n"
-    << "const TFormDescription<Tfrm_utama> Tfrm_utama::Description{\n"
-    << "    .Form =\n        {\n"
-    << "            .Name = \"frm_utama\",\n"
-    << "            .Left = 0,\n            .Top = 0,\n"
-    << "            .ClientWidth = " << layout.width << ",\n"
-    << "            .ClientHeight = " << layout.height << ",\n"
-    << "            .BorderStyle = bsNone,\n            .BorderIcons = 0,\n"
-    << "            .Color = clFuchsia,\n            .TransparentColor = true,\n"
-    << "            .TransparentColorValue = clFuchsia,\n"
-    << "            .Font = {\"MS Sans Serif\", -11, clWindowText, DEFAULT_CHARSET, 0},\n"
-    << "            .PixelsPerInch = 96,\n            .TextHeight = 13,\n"
-    << "            .Position = poDesktopCenter,\n            .OldCreateOrder = false,\n"
-    << "            .Icon = &res::MAINICON_ico,\n        },\n"
-    << "    .OnCreate = &Tfrm_utama::FormCreate,\n"
-    << "    .Controls =\n        {\n"
-    << "            Image{.Field = &Tfrm_utama::Image1,\n"
-    << "                  .Name = \"Image1\",\n"
-    << "                  .Bounds = {0, 0, " << layout.width << ", " << layout.height << "},\n"
-    << "                  .Align = alClient,\n                  .Transparent = true,\n"
-    << "                  .Picture = &res::background_jpg,\n"
-    << "                  .Mask = &res::background_mask_gif,\n"
-    << "                  .Picture2x = &res::background2x_jpg,\n"
-    << "                  .Mask2x = &res::background2x_mask_gif,\n"
-    << "                  .Cursor = crDefault,\n"
-    << "                  .OnMouseDown = &Tfrm_utama::Image1MouseDown},\n";
-  for (const HotSpot& h : layout.hot_spots) {
-    o << "            // [button " << h.id << "]\n";
-    if (h.linux_action) {
-      o << "#if defined(_WIN32)\n"
-        << ControlSource(h, h.action, false) << "#else\n"
-        << ControlSource(h, *h.linux_action, true) << "#endif\n";
-    } else {
-      o << ControlSource(h, h.action, false);
-    }
-  }
-  o << "        },\n};\n";
-  return o.str();
 }
 
 }  // namespace publisher

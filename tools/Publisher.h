@@ -1,6 +1,6 @@
 // The rules a publisher's inputs are held to before a medium is built, written once:
-// the checks use them to refuse or warn, and the generator uses what they accept to
-// write the launcher window's description.
+// the checks use them to refuse or warn, and what they accept is the layout value the
+// builder writes into the launchers.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Carried.h"
 #include "Types.h"
-#include "fr_utama_demo.h"
 
 namespace publisher {
 
-// The demo's window, as its description gives it, and its designed picture.
-inline constexpr int kDemoWidth = fr_utama_demo::ClientWidth;
-inline constexpr int kDemoHeight = fr_utama_demo::ClientHeight;
-inline constexpr int kDemoPictureWidth = fr_utama_demo::PictureWidth;
-inline constexpr int kDemoPictureHeight = fr_utama_demo::PictureHeight;
-inline constexpr int kDemoBand = fr_utama_demo::DragBand;
 // The colour key of the launcher window: pixels of exactly this colour are see-through.
 inline constexpr vcl::TColor kKey = vcl::clFuchsia;
 
@@ -80,43 +74,23 @@ std::optional<Rgba> ReadPng(const std::string& file, const std::vector<unsigned 
 
 // --- a publisher's layout ------------------------------------------------------------
 
-struct Action {
-  enum Kind { kRun, kOpen, kExit } kind = kExit;
-  // run and open: the path as the launcher names it (with \ between folders), or for
-  // open an address as it is carried.
-  std::string target;
-  bool address = false;
-  // run: the program's arguments as written, quoted as Windows' command line quotes
-  // them; "" when none.
-  std::string parameters;
-};
-
-struct HotSpot {
-  std::string id;  // the section's name, in lower case
-  int line = 0;    // where its section starts
-  vcl::TRect place;
-  std::string name;
-  Action action;
-  std::optional<Action> linux_action;  // what the Linux launcher does instead
-  // run and open: the launcher exits once the program started or the document or
-  // address was handed on.
-  bool then_exit = false;
-};
-
-struct Layout {
-  int width = 0, height = 0;
-  int band = kDemoBand;
-  std::vector<HotSpot> hot_spots;  // bottom to top
-};
+// The layout value, as the launcher carries it.
+using Action = carried::Action;
+using HotSpot = carried::Button;
+using Layout = carried::Layout;
 
 inline constexpr int kMinSide = 100, kMaxSide = 4000;
-inline constexpr int kMaxHotSpots = 32;
+inline constexpr int kMaxHotSpots = carried::kMaxButtons;
 // A layout is a few kilobytes; a file larger than this is none.
 inline constexpr std::size_t kMaxLayoutBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxName = 100;
 // The largest window that fits whole on the screens in common use (1366 x 768 at
 // 100 %, 1920 x 1080 at 150 %); a larger one is warned of.
 inline constexpr int kFitsWidth = 1280, kFitsHeight = 720;
+
+// The content folder of a layout whose files the build itself puts on the medium (the
+// demo's installer): its paths are checked as names, not looked for.
+inline const std::string kBuildsContent = "\n";
 
 // Reads a layout (INI: [window] and [button ID] sections) from `text`, the contents of
 // `file`, checking every rule; the run and open paths must name what `content` (a
@@ -152,9 +126,5 @@ std::optional<std::pair<int, int>> ReadSize(const std::string& value);
 // the launcher's readers take; std::nullopt when it has no more.
 std::optional<std::string> PictureSizeProblem(const std::string& what, std::int64_t w,
                                               std::int64_t h);
-
-// The launcher window's description for `layout`, as C++ source of the same shape as
-// the demo's. `source` names the layout in the file's heading.
-std::string DescriptionSource(const Layout& layout, const std::string& source);
 
 }  // namespace publisher

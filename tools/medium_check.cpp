@@ -16,7 +16,7 @@
 //   artwork.jpg, artwork-mask.gif  a PNG artwork: its colours, and its holes exactly
 //   artwork2x.jpg, artwork2x-mask.gif  the same of a PNG 2x artwork
 //   artwork-cut                    a JPEG larger than its picture: the size to cut, WxH
-//   layout.cpp                     the launcher window's description, from the layout
+//   form                           the layout as the launchers carry it (see Carried.h)
 //   run-targets                    the programs its buttons run, a path a line
 //   layout-preview.ppm, layout-labels.txt  the layout drawn over the artwork, and the
 //                                  buttons' names with where to write them
@@ -39,6 +39,7 @@
 #include "Pictures.h"
 #include "Publisher.h"
 #include "Text.h"
+#include "demo_layout.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
       px[std::size_t(y) * s.width + x] = Blend(px[std::size_t(y) * s.width + x], 0x2050C0);
   std::string labels;
   std::vector<vcl::TRect> placed;
-  for (const publisher::HotSpot& h : layout.hot_spots) {
+  for (const publisher::HotSpot& h : layout.buttons) {
     const vcl::TRect& r = h.place;
     for (int y = r.Top; y < r.Top + r.Height; ++y)
       for (int x = r.Left; x < r.Left + r.Width; ++x) {
@@ -446,7 +447,7 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
       if (p.X < 0 || p.Y < 0 || p.X + width > s.width || p.Y + kLine > s.height ||
           std::any_of(placed.begin(), placed.end(),
                       [&](const vcl::TRect& o) { return box.Overlaps(o); }) ||
-          std::any_of(layout.hot_spots.begin(), layout.hot_spots.end(),
+          std::any_of(layout.buttons.begin(), layout.buttons.end(),
                       [&](const publisher::HotSpot& o) { return box.Overlaps(o.place); }))
         continue;
       at = p;
@@ -671,13 +672,8 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
                      ") must lie at twice the places of the artwork's");
   // Buttons: the mean difference per colour channel inside each, at 1x.
   std::vector<std::pair<std::string, vcl::TRect>> buttons;
-  if (layout) {
-    for (const publisher::HotSpot& s : layout->hot_spots) buttons.push_back({s.name, s.place});
-  } else {
-    buttons = {{"Instal QRB", fr_utama_demo::InstallBounds},
-               {"Keluar", fr_utama_demo::CloseBounds},
-               {"the web address", fr_utama_demo::SiteBounds}};
-  }
+  if (layout)
+    for (const publisher::HotSpot& s : layout->buttons) buttons.push_back({s.name, s.place});
   for (const auto& [name, r] : buttons) {
     double sum = 0;
     long n = 0;
@@ -707,7 +703,7 @@ void CheckArtwork2x(const std::string& file, const Frame& f, const std::optional
 // clicked only on the rest.
 void CheckButtonsOverHoles(const Shown& s, const publisher::Layout& layout,
                            const std::string& layout_file) {
-  for (const publisher::HotSpot& h : layout.hot_spots) {
+  for (const publisher::HotSpot& h : layout.buttons) {
     const vcl::TRect& r = h.place;
     long holes = 0;
     for (int y = r.Top; y < r.Top + r.Height; ++y)
@@ -731,7 +727,7 @@ void CheckButtonsOverHoles(const Shown& s, const publisher::Layout& layout,
 // medium carries them executable, whatever their modes in the content folder.
 std::string RunTargets(const publisher::Layout& layout) {
   std::string lines;
-  for (const publisher::HotSpot& h : layout.hot_spots)
+  for (const publisher::HotSpot& h : layout.buttons)
     for (const publisher::Action* a : {&h.action, h.linux_action ? &*h.linux_action : nullptr})
       if (a && a->kind == publisher::Action::kRun) {
         std::string path = a->target;
@@ -787,19 +783,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   char** a = argv + first;
-  Frame frame{publisher::kDemoWidth, publisher::kDemoHeight, publisher::kDemoPictureWidth,
-              publisher::kDemoPictureHeight};
   std::optional<publisher::Layout> layout;
   bool layout_refused = false;
   if (!content.empty()) publisher::CheckContent(content, report);
-  if (!layout_file.empty()) {
+  // Without a layout of the publisher's, the window is the demo's, whose installer the
+  // build puts on the medium itself, and whose web address is URL.
+  const bool demo = layout_file.empty();
+  std::string layout_text;
+  bool readable = true;
+  if (demo) {
+    layout_text.assign(reinterpret_cast<const char*>(res::layout_ini.Data), res::layout_ini.Size);
+  } else {
     std::vector<unsigned char> text;
-    if (Read(layout_file, text))
-      layout = publisher::ReadLayout(layout_file, std::string(text.begin(), text.end()), content,
-                                     report);
-    if (layout) frame = {layout->width, layout->height, layout->width, layout->height};
-    layout_refused = !layout;
+    readable = Read(layout_file, text);
+    layout_text.assign(text.begin(), text.end());
   }
+  if (readable)
+    layout = publisher::ReadLayout(demo ? "the demo's layout" : layout_file, layout_text,
+                                   demo ? publisher::kBuildsContent : content, report);
+  layout_refused = !layout;
+  Frame frame{};
+  if (layout)
+    frame = {layout->width, layout->height, layout->picture_width, layout->picture_height};
   // The artwork is judged against the layout's window: with the layout refused there
   // is no window to judge it against, and nothing is said of it.
   bool show = false;
@@ -813,12 +818,20 @@ int main(int argc, char** argv) {
   CheckIcon(a[2], icon_out);
   const std::string url = publisher::CheckUrl(a[3], report);
   if (report.Refusals()) return 1;
+  if (demo)
+    for (publisher::HotSpot& h : layout->buttons)
+      if (h.action.address) {
+        if (h.name == h.action.target) h.name = a[3];
+        h.action.target = url;
+      }
   if (shown && (show || shape_always) && left == 5)
     WriteFile(a[4], Ppm(shown->width, shown->height, ShapePixels(*shown)));
   if (layout && shown && !out.empty()) {
-    WriteFile(out + "/layout.cpp", publisher::DescriptionSource(*layout, layout_file));
+    const std::string form = carried::WriteForm(*layout, {});
+    if (form.empty()) Refuse(demo ? "the demo's layout" : layout_file, "cannot be carried");
+    WriteFile(out + "/form", form);
     WriteFile(out + "/run-targets", RunTargets(*layout));
-    WriteLayoutPreview(*shown, *layout, out);
+    if (!demo) WriteLayoutPreview(*shown, *layout, out);
   }
   if (report.Refusals()) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with

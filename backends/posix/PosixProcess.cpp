@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <vector>
 
 #include "Process.h"
 
@@ -29,6 +31,55 @@ std::string PrepareProcess(const char* argv0) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   return n > 0 ? std::string(self, std::size_t(n)) : std::string(argv0 ? argv0 : "");
+}
+
+namespace {
+
+// The most a launcher carries: its pictures are at most a few megabytes.
+constexpr off_t kMostCarried = 256 << 20;
+
+// What the builder wrote after the executable's own bytes, read once.
+struct Payload {
+  std::vector<unsigned char> bytes;
+  std::vector<carried::View> parts;
+  std::string problem;
+};
+
+Payload ReadOwnPayload() {
+  Payload p;
+  const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return p;
+  unsigned char head[64 * 1024];
+  struct stat st {};
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  if (n > 0 && fstat(fd, &st) == 0) {
+    const auto end = carried::ElfEnd(head, std::size_t(n));
+    if (end && off_t(*end) <= st.st_size && st.st_size - off_t(*end) <= kMostCarried) {
+      p.bytes.resize(std::size_t(st.st_size - off_t(*end)));
+      std::size_t got = 0;
+      while (got < p.bytes.size()) {
+        const ssize_t r = pread(fd, p.bytes.data() + got, p.bytes.size() - got, off_t(*end + got));
+        if (r <= 0) break;
+        got += std::size_t(r);
+      }
+      p.bytes.resize(got);
+      if (auto parts = carried::ReadPayload(p.bytes.data(), p.bytes.size(), p.problem))
+        p.parts = *parts;
+    }
+  }
+  close(fd);
+  return p;
+}
+
+}  // namespace
+
+std::optional<carried::View> CarriedPart(const char* name, std::string& problem) {
+  static const Payload payload = ReadOwnPayload();
+  for (const carried::View& v : payload.parts)
+    if (v.name == name) return v;
+  // An empty payload says nothing here: the launcher then carries no window at all.
+  if (!payload.bytes.empty()) problem = payload.problem;
+  return std::nullopt;
 }
 
 }  // namespace seam

@@ -58,4 +58,16 @@ std::string PrepareProcess(const char* argv0) {
   return out;
 }
 
+// The builder writes each part as a resource of type RCDATA under the part's name; the
+// system maps them with the executable, so they are read where they stand.
+std::optional<carried::View> CarriedPart(const char* name, std::string&) {
+  HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
+  if (!found) return std::nullopt;
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return std::nullopt;
+  return carried::View{name, static_cast<const unsigned char*>(data),
+                       std::size_t(SizeofResource(nullptr, found))};
+}
+
 }  // namespace seam

@@ -15,34 +15,6 @@ void Require(bool holds) {
   if (!holds) std::abort();
 }
 
-#if defined(FUZZ_LAYOUT)
-// The texts of the description's string literals named `field`, their escapes read
-// back as a compiler reads them.
-std::vector<std::string> Literals(const std::string& source, const std::string& field) {
-  std::vector<std::string> texts;
-  for (std::size_t at = source.find(field); at != std::string::npos;
-       at = source.find(field, at + 1)) {
-    // A field starts its line; the same letters inside a text are not one.
-    const std::size_t line = source.rfind('\n', at);
-    if (source.find_first_not_of(' ', line + 1) != at) continue;
-    std::size_t i = at + field.size();
-    Require(source[i] == '"');
-    std::string text;
-    for (++i; source[i] != '"'; ++i) {
-      Require(source[i] != '\n' && source[i] != '?');
-      if (source[i] != '\\') {
-        text += source[i];
-        continue;
-      }
-      text += char((source[i + 1] - '0') * 64 + (source[i + 2] - '0') * 8 + (source[i + 3] - '0'));
-      i += 3;
-    }
-    texts.push_back(text);
-  }
-  return texts;
-}
-#endif
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,19 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   publisher::Report again;
   again.print = false;
   const auto same = publisher::ReadLayout("layout.ini", crlf, "", again);
-  Require(same && same->hot_spots.size() == layout->hot_spots.size());
-  const std::string source = publisher::DescriptionSource(*layout, "layout.ini");
-  Require(publisher::DescriptionSource(*same, "layout.ini") == source);
-  // Every name reaches the launcher as it was written, and nothing in the source can
-  // form a trigraph or end a string early.
-  Require(source.find("??") == std::string::npos);
-  // (A button with a Linux action of its own is described twice, once for each system.)
-  const std::vector<std::string> names = Literals(source, ".AccessibleName = ");
-  std::size_t at = 0;
-  for (const publisher::HotSpot& h : layout->hot_spots)
-    for (int copies = h.linux_action ? 2 : 1; copies > 0; --copies, ++at)
-      Require(at < names.size() && names[at] == h.name);
-  Require(at == names.size());
+  Require(same && same->buttons.size() == layout->buttons.size());
+  // What the launcher carries is the same both ways, and reads back as it was written:
+  // every name and target as the publisher wrote it.
+  const std::string form = carried::WriteForm(*layout, {});
+  Require(!form.empty() && carried::WriteForm(*same, {}) == form);
+  std::string problem;
+  const auto back =
+      carried::ReadForm(reinterpret_cast<const unsigned char*>(form.data()), form.size(), problem);
+  Require(back && back->layout.buttons.size() == layout->buttons.size());
+  for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
+    const publisher::HotSpot &a = layout->buttons[i], &b = back->layout.buttons[i];
+    Require(a.name == b.name && a.action.target == b.action.target &&
+            a.action.parameters == b.action.parameters && a.place == b.place &&
+            a.then_exit == b.then_exit && bool(a.linux_action) == bool(b.linux_action));
+  }
 #elif defined(FUZZ_URL)
   const std::string carried = publisher::CheckUrl(input, report);
   if (carried.empty()) return 0;

@@ -7,10 +7,10 @@
 # Layouts and addresses like those the unit tests hold, and small PNGs of the kinds the
 # check takes and refuses.
 # Usage: tests/fuzz/make-seeds.sh OUTPUT-FOLDER  (writes jpeg/, gif/, icon/, layout/,
-# url/ and png/ there)
+# url/, png/ and carried/ there)
 set -eu
 out=$1
-mkdir -p "$out/jpeg" "$out/gif" "$out/icon" "$out/layout" "$out/url" "$out/png"
+mkdir -p "$out/jpeg" "$out/gif" "$out/icon" "$out/layout" "$out/url" "$out/png" "$out/carried"
 cd "$out"
 art="-size 48x32 gradient:#884422-#224488 -fill white -draw 'circle 24,16 24,6'"
 eval convert "$art" -quality 75 jpeg/baseline.jpg
@@ -49,3 +49,24 @@ convert -size 8x6 xc:'#203c66' PNG24:png/rgb.png
 convert -size 8x6 xc:'#203c66' -interlace PNG PNG32:png/interlaced.png
 convert -size 8x6 xc:'#203c66' -set comment 'a comment' PNG32:png/text.png
 convert -size 8x6 xc:'#203c66' -colors 4 PNG8:png/palette.png
+
+# A small launcher's parts: a form with two buttons and a picture it vouches for, as the
+# Linux launchers carry them (the demo's own parts join the corpus from the build).
+python3 - "$out/carried/small.carried" <<'PY'
+import struct, sys, zlib
+picture = b"\xff\xd8\xff\xd9"
+notice = b"GIF89a"
+form = ("SETUP FORM 1\nsize 200 100\npicture 200 100\nband 20 scales\n"
+        "button go\nplace 10 30 50 20\nname Go\naction run\naction-target Setup\\go.exe\n"
+        "action-parameters /q\nlinux open\nlinux-target https://example.org/\nlinux-address\n"
+        "then exit\nbutton exit\nplace 100 30 50 20\nname Exit\naction exit\n"
+        "part BACKGROUND_JPG %d %08x\npart TFRM_MSG_GIF %d %08x\n"
+        % (len(picture), zlib.crc32(picture), len(notice), zlib.crc32(notice))).encode()
+form += b"check %08x\n" % zlib.crc32(form)
+parts = [(b"TFRM_UTAMA", form), (b"BACKGROUND_JPG", picture), (b"TFRM_MSG_GIF", notice)]
+out = b"SETUP-CARRIED-1\n" + struct.pack("<I", len(parts))
+for name, data in parts:
+    out += bytes([len(name)]) + name + struct.pack("<I", len(data))
+out += b"".join(data for _, data in parts)
+open(sys.argv[1], "wb").write(out)
+PY

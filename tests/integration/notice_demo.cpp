@@ -1,7 +1,11 @@
 // Starts the program's two windows as the launcher does, then shows the completion
 // notice (which the launcher itself never does) with the launcher moved off screen, so tests
 // can see and click the notice alone.
+#include <stdexcept>
+
 #include "Forms.h"
+#include "SETUP.h"
+#include "demo_payload.h"
 #include "fr_msg.h"
 #include "fr_utama.h"
 
@@ -10,6 +14,9 @@ int main() {
   try {
     Application->Title = "Setup";
     Application->Initialize();
+    std::string problem;
+    if (!SETUP::Take(res::demo_carried.Data, res::demo_carried.Size, problem))
+      throw std::runtime_error(problem);
     Application->CreateForm<Tfrm_utama>(frm_utama);
     Application->CreateForm<Tfrm_msg>(frm_msg);
     frm_utama->Left = -2000;  // out of the way: the main form shows while Run goes

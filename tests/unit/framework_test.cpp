@@ -171,9 +171,9 @@ TEST_F(FrameworkTest, LayoutAndArtworkScaleTogetherWithPixelsPerInch) {
     app.CreateForm<Tfrm_utama>(frm_utama);
     fake::Window& w = *f->Find("frm_utama");
     EXPECT_EQ(w.Bounds(), c.window);
-    EXPECT_EQ(frm_utama->Image_QRB->BoundsRect(), c.install);
-    EXPECT_EQ(frm_utama->Image_close->BoundsRect(), c.exit);
-    EXPECT_EQ(frm_utama->suiURLLabel1->BoundsRect(), c.link);
+    EXPECT_EQ(OnFake::Control<vcl::TImage>("Image_qrb")->BoundsRect(), c.install);
+    EXPECT_EQ(OnFake::Control<vcl::TImage>("Image_close")->BoundsRect(), c.exit);
+    EXPECT_EQ(OnFake::Control<vcl::TsuiURLLabel>("suiURLLabel_site")->BoundsRect(), c.link);
     // The painted buttons stay under their hot spots: along the middle row of each hot
     // spot the green button runs from its left edge to its right edge, within 3 pixels
     // (scanned outward from 10 pixels inside each edge, clear of the white lettering).
@@ -222,7 +222,7 @@ TEST_F(FrameworkTest, ExitEndsRunAndTheProgramReturnsZero) {
   });
   fake->Queue([&] { fake->Find("frm_utama")->Click({233, 219}); });
   fake->Queue([&] { ADD_FAILURE() << "Run went on after the launcher closed"; });
-  EXPECT_EQ(SETUP::Main(), 0);
+  EXPECT_EQ(SETUP::Main(DemoParts()), 0);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(app->Terminated);
 }
@@ -230,7 +230,7 @@ TEST_F(FrameworkTest, ExitEndsRunAndTheProgramReturnsZero) {
 TEST_F(FrameworkTest, TheWindowManagersCloseRequestEndsRunToo) {
   fake->Queue([&] { fake->Find("frm_utama")->RequestClose(); });
   fake->Queue([&] { ADD_FAILURE() << "Run went on after the close request"; });
-  EXPECT_EQ(SETUP::Main(), 0);
+  EXPECT_EQ(SETUP::Main(DemoParts()), 0);
 }
 
 namespace {

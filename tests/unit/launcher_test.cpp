@@ -2,12 +2,23 @@
 
 #include <stdexcept>
 
+#include "SETUP.h"
 #include "WinApi.h"
+#include "demo_payload.h"
 #include "fixture.h"
 
 using vcl::TPoint;
 
 namespace {
+
+// Every test's launcher is the demo, as the build's own launcher carries it.
+class DemoCarried : public ::testing::Environment {
+  void SetUp() override {
+    std::string problem;
+    ASSERT_TRUE(SETUP::Take(res::demo_carried.Data, res::demo_carried.Size, problem)) << problem;
+  }
+};
+const auto* const demo_carried = ::testing::AddGlobalTestEnvironment(new DemoCarried);
 
 struct Route {
   TPoint client;
@@ -185,14 +196,16 @@ TEST_F(LauncherTest, EachInstallClickIsItsOwnShellRequestAndTheLauncherStaysPut)
 TEST_F(LauncherTest, ALinkOfOnlyBlanksOpensNothingButStillRaisesTheClick) {
   Launcher();
   int clicks = 0;
-  frm_utama->suiURLLabel1->OnClick = [&](vcl::TObject*) { ++clicks; };
+  OnFake::Control<vcl::TsuiURLLabel>("suiURLLabel_site")->OnClick = [&](vcl::TObject*) {
+    ++clicks;
+  };
   for (const char* url : {"   ", "", " \t\r\n "}) {
-    frm_utama->suiURLLabel1->URL = url;
+    OnFake::Control<vcl::TsuiURLLabel>("suiURLLabel_site")->URL = url;
     fake->Find("frm_utama")->Click({200, 270});
   }
   EXPECT_TRUE(fake->shell().requests.empty());
   EXPECT_EQ(clicks, 3);
-  frm_utama->suiURLLabel1->URL = "  http://www.example.com/ ";
+  OnFake::Control<vcl::TsuiURLLabel>("suiURLLabel_site")->URL = "  http://www.example.com/ ";
   fake->Find("frm_utama")->Click({200, 270});
   ASSERT_EQ(fake->shell().requests.size(), 1u);
   EXPECT_EQ(fake->shell().requests[0].file, "  http://www.example.com/ ") << "passed untrimmed";

@@ -73,8 +73,8 @@ TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
   EXPECT_EQ(layout->width, 640);
   EXPECT_EQ(layout->height, 400);
   EXPECT_EQ(layout->band, 0);
-  ASSERT_EQ(layout->hot_spots.size(), 4u);
-  const HotSpot& install = layout->hot_spots[0];
+  ASSERT_EQ(layout->buttons.size(), 4u);
+  const HotSpot& install = layout->buttons[0];
   EXPECT_EQ(install.id, "install");
   EXPECT_EQ(install.place, (vcl::TRect{40, 330, 160, 44}));
   EXPECT_EQ(install.name, "Install C# Tools ; #2");
@@ -85,18 +85,18 @@ TEST_F(LayoutRules, ReadsALayoutWrittenAsPublishersWriteIni) {
   ASSERT_TRUE(install.linux_action);
   EXPECT_EQ(install.linux_action->target, "Setup\\install.sh");
   EXPECT_EQ(install.linux_action->parameters, "--lang de");
-  EXPECT_FALSE(layout->hot_spots[1].then_exit);
-  EXPECT_TRUE(layout->hot_spots[2].then_exit);
-  EXPECT_EQ(layout->hot_spots[1].action.kind, Action::kOpen);
-  EXPECT_EQ(layout->hot_spots[1].action.target, "Docs\\");
-  EXPECT_TRUE(layout->hot_spots[2].action.address);
-  EXPECT_EQ(layout->hot_spots[2].action.target, "https://example.org/a#top");
-  EXPECT_EQ(layout->hot_spots[3].action.kind, Action::kExit);
+  EXPECT_FALSE(layout->buttons[1].then_exit);
+  EXPECT_TRUE(layout->buttons[2].then_exit);
+  EXPECT_EQ(layout->buttons[1].action.kind, Action::kOpen);
+  EXPECT_EQ(layout->buttons[1].action.target, "Docs\\");
+  EXPECT_TRUE(layout->buttons[2].action.address);
+  EXPECT_EQ(layout->buttons[2].action.target, "https://example.org/a#top");
+  EXPECT_EQ(layout->buttons[3].action.kind, Action::kExit);
   // Without a band the default holds.
   Report r2;
   const auto plain = Read("[window]\nsize = 100 x 100\n", r2);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->band, kDemoBand);
+  EXPECT_EQ(plain->band, 40);
 }
 
 TEST_F(LayoutRules, RefusesWhatWouldMakeAFailingLauncherNamingTheLine) {
@@ -367,8 +367,8 @@ TEST_F(LayoutRules, RunsAProgramWithArgumentsAsWindowsCommandLinesQuoteThem) {
     Report r;
     const auto layout = Read(kWindow + Button("a", "40, 330, 160 x 44", c.action), r);
     ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
-    EXPECT_EQ(layout->hot_spots[0].action.target, c.target);
-    EXPECT_EQ(layout->hot_spots[0].action.parameters, c.parameters);
+    EXPECT_EQ(layout->buttons[0].action.target, c.target);
+    EXPECT_EQ(layout->buttons[0].action.parameters, c.parameters);
   }
 }
 
@@ -398,7 +398,7 @@ TEST_F(LayoutRules, TakesButtonsRightAtTheLimits) {
           Button("c", "40, 92, 160 x 44", "exit") + Button("d", "600, 360, 40 x 40", "exit"),
       r);
   ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
-  EXPECT_EQ(layout->hot_spots.size(), 4u);
+  EXPECT_EQ(layout->buttons.size(), 4u);
   // A band as tall as the window, and names of the longest length, in ASCII and in
   // letters of two bytes each.
   Report r2;
@@ -479,32 +479,39 @@ TEST(UrlRule, RefusesHostsNoBrowserReachesAndUserInformation) {
   }
 }
 
-// The description carries the publisher's texts as bytes no compiler reads as code: a
-// quote or backslash in a name cannot end its string.
-TEST(LayoutDescription, KeepsEveryTextInsideItsStringAndTheLinuxActionApart) {
-  Layout l{300, 200, 30, {}};
-  HotSpot h;
-  h.id = "go";
-  h.place = {10, 50, 80, 30};
-  h.name = "Say \"hi\" \\ \xC3\xA9";
-  h.action = {Action::kRun, "Setup\\setup.exe", false, "/q \"/dir=C:\\P Q\" /x?\?="};
-  h.linux_action = Action{Action::kOpen, "Docs\\read me.pdf", false, ""};
-  h.then_exit = true;
-  l.hot_spots.push_back(h);
-  const std::string src = DescriptionSource(l, "art/layout.ini");
-  EXPECT_NE(src.find(".AccessibleName = \"Say \\042hi\\042 \\134 \\303\\251\""), std::string::npos)
-      << src;
-  EXPECT_NE(src.find("#if defined(_WIN32)\n            Image{"), std::string::npos) << src;
-  EXPECT_NE(src.find(".Target = \"Setup\\134setup.exe\""), std::string::npos) << src;
-  // No two question marks meet: a trigraph cannot form in any text.
-  EXPECT_NE(src.find(".Parameters = \"/q \\042/dir=C:\\134P Q\\042 /x\\077\\077=\""),
-            std::string::npos)
-      << src;
-  EXPECT_EQ(src.find("??"), std::string::npos) << src;
-  EXPECT_NE(src.find(".OnClick = &Tfrm_utama::HotSpotRunThenExitClick"), std::string::npos);
-  EXPECT_NE(src.find(".OnClick = &Tfrm_utama::HotSpotOpenedThenExitClick"), std::string::npos);
-  EXPECT_NE(src.find("#else\n            URLLabel{"), std::string::npos) << src;
-  EXPECT_NE(src.find(".URL = \"Docs/read me.pdf\""), std::string::npos) << src;
-  EXPECT_NE(src.find("const int Tfrm_utama::DragBand = 30;"), std::string::npos) << src;
-  EXPECT_NE(src.find(".ClientWidth = 300,"), std::string::npos) << src;
+// What the checks accept is what the launcher carries: texts with quotes, backslashes
+// and any script arrive as written, the Linux action beside the other.
+TEST(LayoutCarried, EveryValueArrivesAsWritten) {
+  Report r;
+  r.print = false;
+  const auto layout =
+      ReadLayout("layout.ini",
+                 "[window]\nsize = 300 x 200\npicture = 310 x 200\nband = 30 fixed\n"
+                 "[button Go]\nplace = 10, 50, 80 x 30\n"
+                 "name = Say \"hi\" \\ \xC3\xA9\n"
+                 "action = run Setup\\setup.exe /q \"/dir=C:\\P Q\" /x?\?=\n"
+                 "linux = open https://example.org/a?b=c\nthen = exit\n",
+                 publisher::kBuildsContent, r);
+  ASSERT_TRUE(layout) << ::testing::PrintToString(r.RefusalTexts());
+  const std::string form = carried::WriteForm(*layout, {});
+  std::string problem;
+  const auto back =
+      carried::ReadForm(reinterpret_cast<const unsigned char*>(form.data()), form.size(), problem);
+  ASSERT_TRUE(back) << problem << "\n" << form;
+  const carried::Layout& l = back->layout;
+  EXPECT_EQ(std::vector<int>({l.width, l.height, l.picture_width, l.picture_height, l.band}),
+            std::vector<int>({300, 200, 310, 200, 30}));
+  EXPECT_TRUE(l.band_fixed);
+  ASSERT_EQ(l.buttons.size(), 1u);
+  const carried::Button& b = l.buttons[0];
+  EXPECT_EQ(b.id, "go");
+  EXPECT_EQ(b.place, (vcl::TRect{10, 50, 80, 30}));
+  EXPECT_EQ(b.name, "Say \"hi\" \\ \xC3\xA9");
+  EXPECT_EQ(b.action.target, "Setup\\setup.exe");
+  EXPECT_EQ(b.action.parameters, "/q \"/dir=C:\\P Q\" /x?\?=");
+  ASSERT_TRUE(b.linux_action);
+  EXPECT_EQ(b.linux_action->kind, carried::Action::kOpen);
+  EXPECT_TRUE(b.linux_action->address);
+  EXPECT_EQ(b.linux_action->target, "https://example.org/a?b=c");
+  EXPECT_TRUE(b.then_exit);
 }
