@@ -1,6 +1,6 @@
 #!/bin/sh
 # Cross-builds SETUP.EXE for 32-bit Windows (and the tests' stand-in installer) into a
-# build folder. libjpeg-turbo and giflib are built for Windows from Debian's own source
+# build folder: SETUP.bare.EXE as built, and SETUP.EXE, a copy carrying the demo. libjpeg-turbo and giflib are built for Windows from Debian's own source
 # packages, once per build folder, into <folder>/deps.
 # Further arguments go to CMake (a publisher's pictures: -DSETUP_ARTWORK=...). The
 # libraries may be shared between build folders: WINDOWS_DEPS names the folder.
@@ -46,6 +46,12 @@ if [ ! -f "$deps/lib/libjpeg.a" ] || [ ! -f "$deps/lib/libgif.a" ]; then
   }
 fi
 
+# The demo is written into a copy of SETUP.EXE by the Linux build's medium_check and
+# setup_pack (SETUP_HOST_BUILD, by default build/), made first if need be.
+host=${SETUP_HOST_BUILD:-$top/build}
+[ -f "$host/CMakeCache.txt" ] ||
+  cmake -S "$top" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+cmake --build "$host" --target medium_check setup_pack -j"$jobs" >/dev/null
 cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DSETUP_WINDOWS_DEPS="$deps" "$@" >/dev/null
+  -DSETUP_WINDOWS_DEPS="$deps" -DSETUP_HOST_TOOLS="$host" "$@" >/dev/null
 cmake --build "$out" -j"$jobs"

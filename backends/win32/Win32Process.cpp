@@ -1,13 +1,16 @@
 // The process on Windows: the DLL search made safe before anything else; nothing else
 // to repair at start (a program without a console has no standard descriptors to
 // inherit); its own path comes from the system.
+// The seam first: <windows.h> then defines macros over some of its names (the hit-test
+// codes), which agree in value.
+#include "Process.h"
+
 #include <windows.h>
+
+#include "Win32Process.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "Process.h"
-#include "Win32Process.h"
 
 namespace win32 {
 
