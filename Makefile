@@ -84,7 +84,7 @@ endif
 medium:
 	@./scripts/deps.sh build windows medium
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD) --target medium_check -j$(JOBS)
+	@cmake --build $(BUILD) --target medium_check setup_pack -j$(JOBS)
 	@./scripts/medium.sh
 
 # The checks alone, from the build folder as it stands (configured once if new).
@@ -121,4 +121,5 @@ build:
 	@cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux build-editor
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux build-editor \
+	  build-launchers

@@ -157,6 +157,7 @@ std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
 
 std::string WriteForm(const Layout& layout, const std::vector<Part>& pictures) {
   std::string o = std::string(kFormHeading) + "\n";
+  o += "at " + std::to_string(layout.left) + " " + std::to_string(layout.top) + "\n";
   o += "size " + std::to_string(layout.width) + " " + std::to_string(layout.height) + "\n";
   o += "picture " + std::to_string(layout.picture_width) + " " +
        std::to_string(layout.picture_height) + "\n";
@@ -207,6 +208,10 @@ std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::s
   Layout& l = form.layout;
   lines.Next();  // the heading
   std::optional<std::vector<int>> n;
+  if (!lines.Take("at") || !(n = Numbers(lines.value, 2))) return damaged("no place");
+  l.left = (*n)[0];
+  l.top = (*n)[1];
+  if (l.left > 2 * kMaxSide || l.top > 2 * kMaxSide) return damaged("a place out of range");
   if (!lines.Take("size") || !(n = Numbers(lines.value, 2))) return damaged("no size");
   l.width = (*n)[0];
   l.height = (*n)[1];

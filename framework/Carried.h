@@ -40,6 +40,8 @@ struct Button {
 };
 
 struct Layout {
+  // Where the window is made, before it centres itself on the screen.
+  int left = 0, top = 0;
   int width = 0, height = 0;
   // The designed picture: as large as the window, or larger where the window clips it.
   int picture_width = 0, picture_height = 0;

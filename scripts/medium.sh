@@ -15,6 +15,11 @@
 # (where the Linux launcher's Debian 11 root is kept, default build-old-linux).
 # PREVIEW=1 runs the checks and writes the previews (layout-preview.png and
 # artwork-shape.png in OUT) and nothing else.
+#
+# The launchers are built once, carrying nothing, into LAUNCHERS (default
+# build-launchers): SETUP.x86_64 and SETUP.aarch64 in the Debian 11 root, SETUP.EXE
+# cross-built; again only when a source changed since. The checked inputs are then
+# written into copies of them by setup_pack, in a moment.
 set -eu
 # What the build writes has the same modes whoever builds it.
 umask 022
@@ -136,7 +141,7 @@ rm -rf "$made" "$out/artwork-shape.ppm" "$out/artwork-shape.png" "$out/layout-pr
 mkdir -p "$made"
 # The check also gives the web address as the launcher carries it (ASCII), and writes
 # what the launchers are built from into $made: the icon's six images alone, for a PNG
-# artwork its colours and exact holes, for a layout the window's description.
+# artwork its colours and exact holes, and the layout as the launchers carry it (form).
 # A preview checks what it is given: the publisher's identity only when it is there.
 set --
 if [ -z "$preview" ] || [ -n "$company$product$version" ]; then
@@ -170,9 +175,7 @@ if [ -f "$made/artwork2x-mask.gif" ]; then
   artwork2x=$made/artwork2x.jpg
   mask2x=$made/artwork2x-mask.gif
 fi
-description=""
 if [ -n "$layout" ]; then
-  description=$made/layout.cpp
   # The preview: each button's name written beside its outline on a dark backing, so
   # it covers neither the painted text nor the next button's name (the names come from
   # a file, line by line, and reach ImageMagick as arguments: no shell reads them).
@@ -189,14 +192,28 @@ if [ -n "$preview" ]; then
   exit 0
 fi
 
-# Runs a build command with the publisher's inputs as CMake settings.
-with_inputs() {
-  "$@" "-DSETUP_ARTWORK=$artwork" "-DSETUP_ARTWORK_MASK=$mask" "-DSETUP_ARTWORK2X=$artwork2x" \
-    "-DSETUP_ARTWORK2X_MASK=$mask2x" \
-    "-DSETUP_LAYOUT=$description" \
-    "-DSETUP_NOTICE=$notice" "-DSETUP_ICON=$icon" "-DSETUP_URL=$url" \
-    "-DSETUP_COMPANY=$company" "-DSETUP_PRODUCT=$product" "-DSETUP_VERSION=$version"
+# The launchers as built, made or brought up to date first: a source newer than the
+# last build of them means a build (each build itself remakes only what changed).
+launchers=$(abs "${LAUNCHERS:-$top/build-launchers}")
+stale() {
+  [ -f "$launchers/.built" ] || return 0
+  [ -n "$(find "$top/src" "$top/framework" "$top/backends" "$top/cmake" "$top/CMakeLists.txt" \
+    "$top/tests/windows" -newer "$launchers/.built" -print -quit)" ]
 }
+if stale; then
+  echo "medium: building the launchers once: for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems), and for Windows"
+  mkdir -p "$launchers"
+  rm -f "$launchers/.built"
+  "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$launchers/SETUP.x86_64" \
+    "$launchers/SETUP.aarch64"
+  # The picture libraries are shared with the everyday Windows build (made once).
+  WINDOWS_DEPS="${WINDOWS_DEPS:-$top/build-win/deps}" SETUP_HOST_BUILD=$host \
+    "$top/scripts/windows.sh" "$launchers/windows" -DSETUP_TESTS=OFF -DSETUP_STAND_IN=ON >/dev/null
+  cp "$launchers/windows/SETUP.bare.EXE" "$launchers/SETUP.EXE"
+  cp "$launchers/windows/stand_in_installer.exe" "$launchers/stand_in_installer.exe"
+  touch "$launchers/.built"
+fi
+
 mkdir -p "$root"
 if [ -n "$content" ]; then
   cp -R "$content/." "$root/"
@@ -206,15 +223,23 @@ if [ -n "$content" ]; then
     chmod 755 "$root/$target"
   done < "$made/run-targets"
 fi
+# The checked layout and pictures, written into copies of the launchers.
+set -- --form "$made/form" --artwork "$artwork" ${mask:+--artwork-mask "$mask"} \
+  ${artwork2x:+--artwork2x "$artwork2x"} ${mask2x:+--artwork2x-mask "$mask2x"} \
+  --notice "$notice" --icon "$icon" --company "$company" --product "$product" --version "$version"
 for p in $platforms; do
   case $p in
     linux)
-      echo "medium: building the launchers for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems)"
-      ARTWORK=$artwork MASK=$mask ARTWORK2X=$artwork2x MASK2X=$mask2x DESCRIPTION=$description \
-        NOTICE=$notice \
-        ICON=$icon URL=$url \
-        "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$root/SETUP.x86_64" \
-        "$root/SETUP.aarch64"
+      set -- "$@" --linux "$launchers/SETUP.x86_64" "$root/SETUP.x86_64" \
+        --linux "$launchers/SETUP.aarch64" "$root/SETUP.aarch64" ;;
+    windows) set -- "$@" --windows "$launchers/SETUP.EXE" "$made/SETUP.EXE" ;;
+  esac
+done
+echo "medium: writing the layout and pictures into the launchers"
+"$host/setup_pack" "$@" || refuse "setup_pack could not write the launchers"
+for p in $platforms; do
+  case $p in
+    linux)
       cat > "$root/autorun" <<'SH'
 #!/bin/sh
 # Started by the desktop when this medium is mounted (after asking the user): the
@@ -230,12 +255,6 @@ SH
       chmod 755 "$root/SETUP.x86_64" "$root/SETUP.aarch64" "$root/autorun"
       ;;
     windows)
-      echo "medium: building the launcher for Windows"
-      # The picture libraries are shared with the everyday Windows build (made once);
-      # the medium's own build makes the launcher alone, and for the demo its stand-in.
-      export WINDOWS_DEPS="${WINDOWS_DEPS:-$top/build-win/deps}"
-      with_inputs "$top/scripts/windows.sh" "$out/build-windows" -DSETUP_TESTS=OFF \
-        "-DSETUP_STAND_IN=$([ "${DEMO:-}" = 1 ] && echo ON || echo OFF)" >/dev/null
       if [ -n "$sign" ]; then
         echo "medium: signing SETUP.EXE"
         set -- -h sha256 -n "$product" -i "$url" -time "$SOURCE_DATE_EPOCH"
@@ -248,10 +267,10 @@ SH
         [ -n "${SIGN_PASSWORD:-}" ] && set -- "$@" -readpass -
         rm -f "$root/SETUP.EXE"
         printf '%s' "${SIGN_PASSWORD:-}" | osslsigncode sign "$@" \
-          -in "$out/build-windows/SETUP.EXE" -out "$root/SETUP.EXE" >/dev/null ||
+          -in "$made/SETUP.EXE" -out "$root/SETUP.EXE" >/dev/null ||
           refuse "osslsigncode could not sign SETUP.EXE"
       else
-        cp "$out/build-windows/SETUP.EXE" "$root/SETUP.EXE"
+        cp "$made/SETUP.EXE" "$root/SETUP.EXE"
       fi
       printf '[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=%s\r\n' "$label" > "$root/autorun.inf"
       ;;
@@ -262,8 +281,8 @@ if [ -z "$layout" ]; then
   mkdir -p "$root/Setup"
   if [ -n "$installer" ]; then
     cp "$installer" "$root/Setup/setup qrb.exe"
-  elif [ -f "$out/build-windows/stand_in_installer.exe" ]; then
-    cp "$out/build-windows/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
+  elif [ "${DEMO:-}" = 1 ] && [ -f "$root/SETUP.EXE" ]; then
+    cp "$launchers/stand_in_installer.exe" "$root/Setup/setup qrb.exe"  # the demo's
   else
     printf '#!/bin/sh\necho "the stand-in installer ran in $(pwd)"\n' > "$root/Setup/setup qrb.exe"
   fi

@@ -10,12 +10,10 @@
 # the root once): the same sources, compiler version and glibc floor (2.17 is also
 # aarch64's first glibc), without emulating a whole ARM system to build.
 #
-# Usage: ARTWORK=... [MASK=...] [ARTWORK2X=... [MASK2X=...]] [DESCRIPTION=...] NOTICE=... ICON=... URL=...
-#          scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
-# The pictures are copied into the root under fixed names, the address goes to CMake
-# as one argument (no shell reads it), and the launcher, stripped, is written to
-# OUTPUT (and the ARM one to OUTPUT_AARCH64). Needs root (or sudo) for debootstrap and
-# chroot.
+# Usage: scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
+# The launcher as built, carrying nothing (setup_pack writes a layout into copies of
+# it), stripped, is written to OUTPUT (and the ARM one to OUTPUT_AARCH64). Needs root
+# (or sudo) for debootstrap and chroot.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/progress.sh"
@@ -63,7 +61,7 @@ staging=$folder/src.new
 rm -rf "$staging"
 mkdir -p "$staging"
 tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$staging" -xf -
-$as_root mkdir -p "$root/src" "$root/inputs"
+$as_root mkdir -p "$root/src"
 (cd "$root/src" && find . -type f) | while IFS= read -r f; do
   [ -f "$staging/$f" ] || $as_root rm -f "$root/src/$f"
 done
@@ -73,19 +71,6 @@ done
   $as_root cp "$staging/$f" "$root/src/$f"
 done
 rm -rf "$staging"
-# The layout's description is a C++ source, and CMake compiles it by its name.
-for input in ARTWORK MASK ARTWORK2X MASK2X DESCRIPTION NOTICE ICON; do
-  eval "file=\${$input:-}"
-  name=$input
-  [ "$input" = DESCRIPTION ] && name=layout.cpp
-  if [ -z "$file" ]; then  # none given (a JPEG artwork has no mask, the demo no layout)
-    $as_root rm -f "$root/inputs/$name"
-    continue
-  fi
-  # Copied only when it changed, so an unchanged input is not embedded again.
-  cmp -s "$file" "$root/inputs/$name" || $as_root cp "$file" "$root/inputs/$name"
-done
-inside() { [ -f "$root/inputs/$1" ] && echo "/inputs/$1" || true; }
 in_root() {
   $as_root chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C \
     SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}" "$@"
@@ -94,15 +79,11 @@ in_root() {
 build() {
   dir=$1
   shift
-  in_root cmake -S /src -B "$dir" "$@" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
-    -DSETUP_ARTWORK=/inputs/ARTWORK "-DSETUP_ARTWORK_MASK=$(inside MASK)" \
-    "-DSETUP_ARTWORK2X=$(inside ARTWORK2X)" "-DSETUP_ARTWORK2X_MASK=$(inside MASK2X)" \
-    "-DSETUP_LAYOUT=$(inside layout.cpp)" -DSETUP_NOTICE=/inputs/NOTICE -DSETUP_ICON=/inputs/ICON \
-    "-DSETUP_URL=$URL" >/dev/null
-  in_root cmake --build "$dir" --target SETUP -j"$(nproc)" >/dev/null
+  in_root cmake -S /src -B "$dir" "$@" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+  in_root cmake --build "$dir" --target SETUP_bare -j"$(nproc)" >/dev/null
 }
 build /build
-in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP
+in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP.bare
 cp "$root/build/SETUP.stripped" "$output"
 [ -n "$output_arm" ] || exit 0
 if [ ! -f "$root/.arm64-ready" ]; then
@@ -122,5 +103,5 @@ if [ ! -f "$root/.arm64-ready" ]; then
   $as_root touch "$root/.arm64-ready"
 fi
 build /build-aarch64 -DCMAKE_TOOLCHAIN_FILE=/src/cmake/aarch64-linux-gnu.cmake
-in_root aarch64-linux-gnu-strip --strip-all -o /build-aarch64/SETUP.stripped /build-aarch64/SETUP
+in_root aarch64-linux-gnu-strip --strip-all -o /build-aarch64/SETUP.stripped /build-aarch64/SETUP.bare
 cp "$root/build-aarch64/SETUP.stripped" "$output_arm"

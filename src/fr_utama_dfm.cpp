@@ -75,8 +75,8 @@ void Tfrm_utama::Describe(const carried::Loaded& loaded) {
       .Form =
           {
               .Name = "frm_utama",
-              .Left = 0,
-              .Top = 0,
+              .Left = l.left,
+              .Top = l.top,
               .ClientWidth = l.width,
               .ClientHeight = l.height,
               .BorderStyle = bsNone,

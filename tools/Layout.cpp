@@ -332,11 +332,11 @@ bool Reader::Parse(const std::string& text) {
     }
     const bool in_window = section->id.empty();
     const std::set<std::string> known =
-        in_window ? std::set<std::string>{"size", "band", "picture"}
+        in_window ? std::set<std::string>{"size", "band", "picture", "place"}
                   : std::set<std::string>{"place", "name", "action", "linux", "then"};
     if (!known.count(key)) {
       Refuse(n, "unknown key '" + Shown(key) + "' in " +
-                    (in_window ? "[window]; it takes size, band and picture"
+                    (in_window ? "[window]; it takes size, band, picture and place"
                                : "[button " + section->id +
                                      "]; it takes place, name, action, linux and then"));
       continue;
@@ -626,6 +626,24 @@ std::optional<Layout> Reader::Read(const std::string& text) {
     }
     layout.picture_width = pwh->first;
     layout.picture_height = pwh->second;
+  }
+  if (window_->keys.count("place")) {
+    // Where the window is made before it centres itself: "LEFT, TOP".
+    const Entry& place = window_->keys["place"];
+    const std::size_t comma = place.value.find(',');
+    const auto left =
+        comma == std::string::npos ? std::nullopt : Number(place.value.substr(0, comma));
+    const auto top =
+        comma == std::string::npos ? std::nullopt : Number(place.value.substr(comma + 1));
+    if (!left || !top || *left > kMaxSide || *top > kMaxSide) {
+      Refuse(place.line, "place '" + Shown(place.value) +
+                             "' is not LEFT, TOP: where the window is made before it centres "
+                             "itself, each 0 to " +
+                             std::to_string(kMaxSide) + CommentHint(place.value));
+      return std::nullopt;
+    }
+    layout.left = *left;
+    layout.top = *top;
   }
   if (window_->keys.count("band")) {
     const Entry& band = window_->keys["band"];

@@ -56,7 +56,7 @@ python3 - "$out/carried/small.carried" <<'PY'
 import struct, sys, zlib
 picture = b"\xff\xd8\xff\xd9"
 notice = b"GIF89a"
-form = ("SETUP FORM 1\nsize 200 100\npicture 200 100\nband 20 scales\n"
+form = ("SETUP FORM 1\nat 0 0\nsize 200 100\npicture 200 100\nband 20 scales\n"
         "button go\nplace 10 30 50 20\nname Go\naction run\naction-target Setup\\go.exe\n"
         "action-parameters /q\nlinux open\nlinux-target https://example.org/\nlinux-address\n"
         "then exit\nbutton exit\nplace 100 30 50 20\nname Exit\naction exit\n"
