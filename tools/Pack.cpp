@@ -426,6 +426,18 @@ std::optional<Bytes> CarryInPe(const Bytes& bare, const std::vector<carried::Par
   Bytes out = bare;
   out.insert(out.end(), section.begin(), section.end());
   out.resize(std::size_t(file_end) + raw_size, 0);
+  // The section of the launcher's own resources stays where it is, renamed: tools that
+  // read resources by the section's name (not the data directory) find the new one.
+  const std::uint32_t old_rva = U32(bare, pe->directories + 16);
+  for (unsigned i = 0; i < pe->section_count && old_rva; ++i) {
+    const std::size_t o = pe->sections + 40 * std::size_t(i);
+    if (std::equal(out.begin() + std::ptrdiff_t(o), out.begin() + std::ptrdiff_t(o + 6),
+                   ".rsrc") &&
+        U32(out, o + 12) == old_rva) {
+      const char old_name[8] = {'.', 'r', 's', 'r', 'c', 'o', 'l', 'd'};
+      std::copy(old_name, old_name + 8, out.begin() + std::ptrdiff_t(o));
+    }
+  }
   const std::size_t s = pe->sections + 40 * std::size_t(pe->section_count);
   const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
   std::copy(name, name + 8, out.begin() + std::ptrdiff_t(s));
