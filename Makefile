@@ -112,6 +112,8 @@ bench:
 	@./scripts/windows.sh $(WINDOWS_BUILD)
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) ./bench/bench.sh $(BUILD)
 	@./bench/remote.sh $(BUILD)
+	@./scripts/deps.sh medium
+	@./bench/medium.sh
 	@./scripts/editor.sh >/dev/null
 	@node bench/editor.mjs build-editor/layout-editor.html
 

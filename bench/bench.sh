@@ -88,15 +88,9 @@ if [ -n "$other" ]; then
 fi
 
 # At 192 pixels per inch (twice the density): the launcher drawing from its 2x artwork,
-# side by side with one built without it, which enlarges the 1x artwork (the demo's
-# artwork copied elsewhere, so the build does not take its 2x picture).
-one_x="$b/bench-1x"
-mkdir -p "$one_x"
-cp "$top/res/background.jpg" "$one_x/background.jpg"
-cmake -S "$top" -B "$one_x" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
-  "-DSETUP_ARTWORK=$one_x/background.jpg" >/dev/null
-cmake --build "$one_x" --target SETUP -j"$(nproc)" >/dev/null
-cp "$one_x/SETUP" "$medium/SETUP1X"
+# side by side with a copy carrying the demo without it, which enlarges the 1x artwork.
+"$b/setup_pack" --form "$b/demo/form" --artwork "$top/res/background.jpg" \
+  --notice "$top/res/notice.gif" --icon "$b/demo/icon.ico" --linux "$b/SETUP.bare" "$medium/SETUP1X"
 dense_display=$DISPLAY
 dense_xvfb=$xvfb
 start_xvfb -noreset -screen 0 1920x1200x24

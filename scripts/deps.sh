@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages a command needs, if any is missing, and nothing more.
 # Usage: scripts/deps.sh GROUP...   where each group is one of:
-#   build    compiler, CMake, the X, JPEG and GIF development files
+#   build    compiler, CMake, the X, JPEG, GIF and PNG development files (the demo's
+#            layout is checked and written into the build's launcher by the build)
 #   display  a private X server and what looks at it (for a machine without a display)
 #   windows  the mingw-w64 cross compiler and Debian's source packages (deb-src lines)
 #   wine     32-bit Wine (the i386 architecture)
@@ -30,7 +31,7 @@ need_src=""
 for group in "$@"; do
   case $group in
     build) packages="$packages cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev
-             libjpeg62-turbo-dev libgif-dev" ;;
+             libjpeg62-turbo-dev libgif-dev libpng-dev" ;;
     display) packages="$packages xvfb x11-utils xdotool imagemagick" ;;
     windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
     wine) packages="$packages wine wine32"; need_i386=yes ;;

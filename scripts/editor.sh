@@ -16,7 +16,7 @@ fi
 # Emscripten finds Debian's JavaScript packages (acorn) with this machine's node only
 # through NODE_PATH.
 NODE_PATH=/usr/share/nodejs emcc -std=c++20 -O2 -Wall -Werror \
-  -I"$top/tools" -I"$top/src" -I"$top/framework" \
+  -I"$top/tools" -I"$top/framework" \
   "$top/editor/rules/entry.cpp" "$top/tools/Layout.cpp" "$top/tools/Url.cpp" \
   "$top/tools/Report.cpp" "$top/framework/Text.cpp" \
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createRules \

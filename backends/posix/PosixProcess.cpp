@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,12 @@ struct Payload {
 
 Payload ReadOwnPayload() {
   Payload p;
-  const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  // The executable itself; where /proc is not mounted (a bare chroot, a container),
+  // the name it was started by, which the kernel keeps for it (relative to the folder
+  // it started in, which nothing has changed yet).
+  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (fd < 0 && started_as) fd = open(started_as, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return p;
   unsigned char head[64 * 1024];
   struct stat st {};

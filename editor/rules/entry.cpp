@@ -73,8 +73,8 @@ const char* check_layout_file(const char* path, int with_content) {
     answer += "{\"width\":" + std::to_string(layout->width) +
               ",\"height\":" + std::to_string(layout->height) +
               ",\"band\":" + std::to_string(layout->band) + ",\"buttons\":[";
-    for (std::size_t i = 0; i < layout->hot_spots.size(); ++i) {
-      const publisher::HotSpot& h = layout->hot_spots[i];
+    for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
+      const publisher::HotSpot& h = layout->buttons[i];
       answer += std::string(i ? "," : "") + "{\"id\":" + Json(h.id) +
                 ",\"line\":" + std::to_string(h.line) + ",\"place\":" + Rect(h.place) +
                 ",\"name\":" + Json(h.name) + ",\"action\":" + ActionJson(h.action) +
