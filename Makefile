@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test build windows medium preview editor edit bench fuzz clean
+.PHONY: run test build windows medium preview kit editor edit bench fuzz clean
 
 # With no display, make run shows the launcher on a private X server.
 ifeq ($(DISPLAY),)
@@ -96,6 +96,16 @@ preview:
 	  { cat $(BUILD)/medium_check.log; exit 1; }
 	@PREVIEW=1 ./scripts/medium.sh
 
+# The publisher's kit, build-kit/setup-kit-VERSION.tar.gz: the launchers as built, the
+# builder (setup-builder), the example kit, the editor page and the guide; it makes a
+# medium on a machine with none of the build's tools.
+kit:
+	@./scripts/deps.sh build windows medium editor
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) --target medium_check setup_pack -j$(JOBS)
+	@./scripts/kit.sh $(BUILD)
+
 # The layout editor: one HTML file, build-editor/layout-editor.html, that works opened
 # from disk; make edit builds it and hands it to the desktop's opener.
 editor:
@@ -124,4 +134,4 @@ build:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS_BUILD) build-fuzz build-medium build-old-linux build-editor \
-	  build-launchers
+	  build-launchers build-kit

@@ -17,13 +17,38 @@
 # artwork-shape.png in OUT) and nothing else.
 #
 # The launchers are built once, carrying nothing, into LAUNCHERS (default
-# build-launchers): SETUP.x86_64 and SETUP.aarch64 in the Debian 11 root, SETUP.EXE
-# cross-built; again only when a source changed since. The checked inputs are then
-# written into copies of them by setup_pack, in a moment.
+# build-launchers, by scripts/launchers.sh), again only when a source changed since.
+# The checked inputs are then written into copies of them by setup_pack, in a moment.
+#
+# The kit's setup-builder is this script: beside it stand the launchers as built
+# (launchers/), the builder's programs (bin/), the defaults (res/) and the kit's date
+# (kit.date), and the inputs come as NAME=value arguments.
 set -eu
 # What the build writes has the same modes whoever builds it.
 umask 022
-top=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$here/kit.date" ]; then
+  kit=$here
+  top=$here
+else
+  kit=""
+  top=$(cd "$here/.." && pwd)
+fi
+# Inputs given as arguments (the kit's way), exactly as typed: no shell reads them again.
+for arg in "$@"; do
+  case ${arg%%=*} in
+    DEMO | INSTALLER | COMPANY | PRODUCT | VERSION | ARTWORK | ARTWORK2X | NOTICE | ICON | URL | \
+      LABEL | LAYOUT | CONTENT | SIGN_CERT | SIGN_KEY | SIGN_PKCS12 | SIGN_PASSWORD | \
+      SIGN_TIMESTAMP | OUT | PLATFORMS | PREVIEW | SOURCE_DATE_EPOCH)
+      [ "$arg" != "${arg%%=*}" ] || { echo "medium: '$arg' is not NAME=value" >&2; exit 2; }
+      export "$arg" ;;
+    *)
+      echo "usage: $0 LAYOUT=layout.ini ARTWORK=art.png CONTENT=folder COMPANY=... PRODUCT=... VERSION=... [ARTWORK2X=...] [NOTICE=...] [ICON=...] [LABEL=...] [SIGN_CERT=... SIGN_KEY=...] [OUT=folder]" >&2
+      echo "medium: '${arg%%=*}' is not an input" >&2
+      exit 2 ;;
+  esac
+done
+set --
 # printf, not echo: a path keeps its backslashes as typed (dash's echo reads \t, \c).
 abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 artwork=$(abs "${ARTWORK:-$top/res/background.jpg}")
@@ -46,12 +71,13 @@ if [ "${DEMO:-}" = 1 ]; then  # the demo's identity where none is given
   product=${product:-QRB - Quick Report Builder}
   version=${version:-2.0}
 fi
-out=$(abs "${OUT:-$top/build-medium}")
+out=$(abs "${OUT:-$([ -n "$kit" ] && echo "$PWD" || echo "$top")/build-medium}")
 platforms=${PLATFORMS:-linux windows}
 case ${BUILD:-build} in
   /*) host=$BUILD ;;
   *) host=$top/${BUILD:-build} ;;
 esac
+[ -z "$kit" ] || host=$kit/bin
 
 refuse() {
   echo "medium: refused: $*" >&2
@@ -115,12 +141,18 @@ if [ -z "$preview" ] && [ -n "${SIGN_CERT:-}${SIGN_KEY:-}${SIGN_PKCS12:-}" ]; th
   sign=yes
 fi
 
+if [ -z "$preview" ] && ! command -v xorriso >/dev/null; then
+  refuse "the medium's ISO image is made with xorriso, which is not installed here: install it (Debian, Ubuntu: apt install xorriso; Fedora: dnf install xorriso), then build again"
+fi
 if [ -z "$preview" ]; then
 # The same commit and inputs give the same bytes, from any folder at any time: every
 # date (the image's, the signature's) is SOURCE_DATE_EPOCH, by default the commit's own
 # time; xorriso reads it too. The build says which date it used and where it came from.
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   date_source="SOURCE_DATE_EPOCH as given"
+elif [ -n "$kit" ]; then
+  SOURCE_DATE_EPOCH=$(cat "$kit/kit.date")
+  date_source="the kit's own date"
 elif SOURCE_DATE_EPOCH=$(git -c safe.directory="$top" -C "$top" log -1 --format=%ct 2>/dev/null) &&
   [ -n "$SOURCE_DATE_EPOCH" ]; then
   date_source="the commit's time"
@@ -154,7 +186,9 @@ url=$("$host/medium_check" "$@" \
   ${artwork2x:+--artwork2x "$artwork2x"} \
   "$artwork" "$notice" "$icon" "$url" "$out/artwork-shape.ppm")
 icon=$made/icon.ico
-if [ -f "$out/artwork-shape.ppm" ]; then
+if [ -f "$out/artwork-shape.ppm" ] && ! command -v convert >/dev/null; then
+  echo "medium: the shape preview: $out/artwork-shape.ppm (ImageMagick's convert, absent here, would make it a PNG)" >&2
+elif [ -f "$out/artwork-shape.ppm" ]; then
   convert "$out/artwork-shape.ppm" "$out/artwork-shape.png" && rm -f "$out/artwork-shape.ppm"
   echo "medium: the shape preview: $out/artwork-shape.png" >&2
 fi
@@ -163,10 +197,9 @@ if [ -f "$made/artwork-mask.gif" ]; then
   # A PNG artwork: its colours as a JPEG, its holes exactly as a GIF mask.
   artwork=$made/artwork.jpg
   mask=$made/artwork-mask.gif
-elif [ -f "$made/artwork-cut" ]; then
-  # A JPEG larger than its designed picture is cut to it losslessly: the launcher then
+elif [ -f "$made/artwork.jpg" ]; then
+  # A JPEG larger than its designed picture, cut to it losslessly: the launcher then
   # carries and decodes no more than it shows.
-  jpegtran -crop "$(cat "$made/artwork-cut")+0+0" -copy none -outfile "$made/artwork.jpg" "$artwork"
   artwork=$made/artwork.jpg
 fi
 mask2x=""
@@ -175,7 +208,9 @@ if [ -f "$made/artwork2x-mask.gif" ]; then
   artwork2x=$made/artwork2x.jpg
   mask2x=$made/artwork2x-mask.gif
 fi
-if [ -n "$layout" ]; then
+if [ -n "$layout" ] && ! command -v convert >/dev/null; then
+  echo "medium: no layout preview: it is drawn with ImageMagick's convert, absent here" >&2
+elif [ -n "$layout" ]; then
   # The preview: each button's name written beside its outline on a dark backing, so
   # it covers neither the painted text nor the next button's name (the names come from
   # a file, line by line, and reach ImageMagick as arguments: no shell reads them).
@@ -192,26 +227,12 @@ if [ -n "$preview" ]; then
   exit 0
 fi
 
-# The launchers as built, made or brought up to date first: a source newer than the
-# last build of them means a build (each build itself remakes only what changed).
-launchers=$(abs "${LAUNCHERS:-$top/build-launchers}")
-stale() {
-  [ -f "$launchers/.built" ] || return 0
-  [ -n "$(find "$top/src" "$top/framework" "$top/backends" "$top/cmake" "$top/CMakeLists.txt" \
-    "$top/tests/windows" -newer "$launchers/.built" -print -quit)" ]
-}
-if stale; then
-  echo "medium: building the launchers once: for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems), and for Windows"
-  mkdir -p "$launchers"
-  rm -f "$launchers/.built"
-  "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" "$launchers/SETUP.x86_64" \
-    "$launchers/SETUP.aarch64"
-  # The picture libraries are shared with the everyday Windows build (made once).
-  WINDOWS_DEPS="${WINDOWS_DEPS:-$top/build-win/deps}" SETUP_HOST_BUILD=$host \
-    "$top/scripts/windows.sh" "$launchers/windows" -DSETUP_TESTS=OFF -DSETUP_STAND_IN=ON >/dev/null
-  cp "$launchers/windows/SETUP.bare.EXE" "$launchers/SETUP.EXE"
-  cp "$launchers/windows/stand_in_installer.exe" "$launchers/stand_in_installer.exe"
-  touch "$launchers/.built"
+# The launchers as built, made or brought up to date first (the kit brings its own).
+if [ -n "$kit" ]; then
+  launchers=$kit/launchers
+else
+  launchers=$(abs "${LAUNCHERS:-$top/build-launchers}")
+  SETUP_HOST_BUILD=$host "$top/scripts/launchers.sh" "$launchers"
 fi
 
 mkdir -p "$root"

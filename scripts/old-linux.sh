@@ -10,10 +10,12 @@
 # the root once): the same sources, compiler version and glibc floor (2.17 is also
 # aarch64's first glibc), without emulating a whole ARM system to build.
 #
-# Usage: scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
+# Usage: [TOOLS=folder] scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
 # The launcher as built, carrying nothing (setup_pack writes a layout into copies of
-# it), stripped, is written to OUTPUT (and the ARM one to OUTPUT_AARCH64). Needs root
-# (or sudo) for debootstrap and chroot.
+# it), stripped, is written to OUTPUT (and the ARM one to OUTPUT_AARCH64). With TOOLS,
+# the builder's own programs (medium_check and setup_pack, for x86_64, with libpng,
+# libjpeg, giflib and the C++ runtime linked in) are written there too, for the kit.
+# Needs root (or sudo) for debootstrap and chroot.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/progress.sh"
@@ -53,6 +55,19 @@ if [ ! -f "$root/.ready" ]; then
   $as_root touch "$root/.ready"
 fi
 
+# The builder's programs read PNG artwork: libpng's static library, added once.
+if [ -n "${TOOLS:-}" ] && [ ! -f "$root/.png-ready" ]; then
+  echo "old-linux: adding libpng to the root, once (log: $folder/png.log)"
+  long_step old-linux "$folder/png.log" $as_root chroot "$root" /usr/bin/env -i \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    sh -c 'apt-get update -qq && apt-get install -y -qq --no-install-recommends libpng-dev' || {
+    tail -20 "$folder/png.log" >&2
+    echo "old-linux: libpng could not be installed (log: $folder/png.log)" >&2
+    exit 1
+  }
+  $as_root touch "$root/.png-ready"
+fi
+
 # The sources, at a fixed place inside the root: the same launcher from any checkout.
 # The build there is kept, so a file is copied only where it differs, and gets the time
 # of the copy: the build then remakes exactly what changed, whichever checkout built
@@ -85,6 +100,18 @@ build() {
 build /build
 in_root strip --strip-all -o /build/SETUP.stripped /build/SETUP.bare
 cp "$root/build/SETUP.stripped" "$output"
+if [ -n "${TOOLS:-}" ]; then
+  # The same configuration with libpng found, linked statically with zlib.
+  in_root cmake -S /src -B /build-tools -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF -DSETUP_GLIBC_FLOOR=ON \
+    -DPNG_LIBRARY=/usr/lib/x86_64-linux-gnu/libpng16.a \
+    -DPNG_PNG_INCLUDE_DIR=/usr/include -DZLIB_LIBRARY=/usr/lib/x86_64-linux-gnu/libz.a >/dev/null
+  in_root cmake --build /build-tools --target medium_check setup_pack -j"$(nproc)" >/dev/null
+  mkdir -p "$TOOLS"
+  for tool in medium_check setup_pack; do
+    in_root strip --strip-all -o "/build-tools/$tool.stripped" "/build-tools/$tool"
+    cp "$root/build-tools/$tool.stripped" "$TOOLS/$tool"
+  done
+fi
 [ -n "$output_arm" ] || exit 0
 if [ ! -f "$root/.arm64-ready" ]; then
   echo "old-linux: adding the aarch64 compiler and arm64 libraries to the root, once: usually about a minute (log: $folder/arm64.log)"

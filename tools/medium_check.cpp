@@ -15,7 +15,7 @@
 // launchers are built from goes to DIR:
 //   artwork.jpg, artwork-mask.gif  a PNG artwork: its colours, and its holes exactly
 //   artwork2x.jpg, artwork2x-mask.gif  the same of a PNG 2x artwork
-//   artwork-cut                    a JPEG larger than its picture: the size to cut, WxH
+//   artwork.jpg                    a JPEG larger than its picture: cut to it, losslessly
 //   form                           the layout as the launchers carry it (see Carried.h)
 //   run-targets                    the programs its buttons run, a path a line
 //   layout-preview.ppm, layout-labels.txt  the layout drawn over the artwork, and the
@@ -146,6 +146,37 @@ bool TooManyPixels(const std::string& file, const std::string& what, int w, int 
   return bool(problem);
 }
 
+// The top-left `width` x `height` of a JPEG, cut without compressing it again: its
+// coefficients are written back as they are, under a smaller size (a cut from the
+// corner needs no block moved). No marker but the frame's own is kept. `bytes` has been
+// decoded whole already.
+std::string CutJpeg(const std::vector<unsigned char>& bytes, int width, int height) {
+  jpeg_decompress_struct in;
+  jpeg_compress_struct out;
+  jpeg_error_mgr in_errors, out_errors;
+  in.err = jpeg_std_error(&in_errors);
+  out.err = jpeg_std_error(&out_errors);
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_mem_src(&in, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  out.image_width = JDIMENSION(width);
+  out.image_height = JDIMENSION(height);
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  std::string cut(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&out);
+  jpeg_destroy_decompress(&in);
+  std::free(buffer);
+  return cut;
+}
+
 std::optional<Shown> CheckJpegArtwork(const std::string& file,
                                       const std::vector<unsigned char>& bytes, const Frame& f,
                                       const std::string& out, bool& show) {
@@ -166,8 +197,8 @@ std::optional<Shown> CheckJpegArtwork(const std::string& file,
                 std::min(b.Height, f.picture_height), "cut out without compressing it again");
     if (b.Width > f.picture_width || b.Height > f.picture_height) {
       if (!out.empty())
-        WriteFile(out + "/artwork-cut",
-                  std::to_string(f.picture_width) + "x" + std::to_string(f.picture_height));
+        WriteFile(out + "/artwork.jpg", CutJpeg(bytes, std::min(b.Width, f.picture_width),
+                                                std::min(b.Height, f.picture_height)));
       show = true;
     }
     Shown s{f.width, f.height, {}, {}};
