@@ -324,8 +324,11 @@ find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # Rock Ridge keeps the execute bits, Joliet the long names with spaces and lower case.
 # The names are UTF-8 whatever the build's locale: read as such, Joliet carries every
-# letter to Windows (in the C locale xorriso would write '_' for each).
+# letter to Windows (in the C locale xorriso would write '_' for each). The image names
+# its maker in words of its own, not xorriso's version: the same medium from any
+# xorriso that writes it alike, the kit's on another distribution included.
 if ! xorriso -as mkisofs -quiet -R -uid 0 -gid 0 -J -input-charset utf-8 -V "$label" \
+  -A "SETUP MEDIUM BUILDER" \
   -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
   cat "$out/xorriso.log" >&2
   rm -f "$out/medium.iso" "$out/xorriso.log"
