@@ -328,7 +328,7 @@ find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # its maker in words of its own, not xorriso's version: the same medium from any
 # xorriso that writes it alike, the kit's on another distribution included.
 if ! xorriso -as mkisofs -quiet -R -uid 0 -gid 0 -J -input-charset utf-8 -V "$label" \
-  -A "SETUP MEDIUM BUILDER" \
+  -A "SETUP MEDIUM BUILDER" -p "SETUP MEDIUM BUILDER" \
   -o "$out/medium.iso" "$root" 2>"$out/xorriso.log"; then
   cat "$out/xorriso.log" >&2
   rm -f "$out/medium.iso" "$out/xorriso.log"
