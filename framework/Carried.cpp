@@ -413,9 +413,11 @@ std::optional<Loaded> Load(const FindPart& find, std::string& problem) {
 }
 
 FindPart Among(std::vector<View> parts) {
-  return [parts = std::move(parts)](const char* name, std::string&) -> std::optional<View> {
+  return [parts = std::move(parts)](const char* name, std::string& problem) -> std::optional<View> {
     for (const View& v : parts)
       if (v.name == name) return v;
+    if (!parts.empty())
+      problem = "the data it carries is damaged (it lacks its part " + std::string(name) + ")";
     return std::nullopt;
   };
 }

@@ -11,6 +11,10 @@
 # aarch64's first glibc), without emulating a whole ARM system to build.
 #
 # Usage: [TOOLS=folder] scripts/old-linux.sh FOLDER OUTPUT [OUTPUT_AARCH64]
+#        scripts/old-linux.sh FOLDER --kit-root
+# The second form makes FOLDER/kit-root once: a Debian 11 root with no compiler, only
+# what a publisher's machine has (a shell, coreutils) and xorriso, where the kit's
+# builder is tried.
 # The launcher as built, carrying nothing (setup_pack writes a layout into copies of
 # it), stripped, is written to OUTPUT (and the ARM one to OUTPUT_AARCH64). With TOOLS,
 # the builder's own programs (medium_check and setup_pack, for x86_64, with libpng,
@@ -38,6 +42,24 @@ mirror() {
       /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
   } | tr ' ' '\n' | grep -v -e security -e '^$' | head -1
 }
+
+if [ "$output" = --kit-root ]; then
+  kit_root=$folder/kit-root
+  [ -f "$kit_root/.ready" ] && exit 0
+  echo "old-linux: making a Debian 11 root without a compiler, once: usually under a minute (log: $folder/kit-root.log)"
+  url=$(mirror)
+  [ -n "$url" ] || { echo "old-linux: no Debian mirror in apt's sources; set DEBIAN_MIRROR" >&2; exit 1; }
+  $as_root rm -rf "$kit_root"
+  mkdir -p "$folder"
+  long_step old-linux "$folder/kit-root.log" \
+    $as_root debootstrap --variant=minbase --include=xorriso bullseye "$kit_root" "$url" || {
+    tail -20 "$folder/kit-root.log" >&2
+    echo "old-linux: debootstrap failed (log: $folder/kit-root.log)" >&2
+    exit 1
+  }
+  $as_root touch "$kit_root/.ready"
+  exit 0
+fi
 
 if [ ! -f "$root/.ready" ]; then
   echo "old-linux: making a Debian 11 root to build in, once per folder: it downloads about 150 packages and usually takes 2 to 3 minutes (log: $folder/debootstrap.log)"

@@ -83,8 +83,12 @@ std::optional<carried::View> CarriedPart(const char* name, std::string& problem)
   static const Payload payload = ReadOwnPayload();
   for (const carried::View& v : payload.parts)
     if (v.name == name) return v;
-  // An empty payload says nothing here: the launcher then carries no window at all.
-  if (!payload.bytes.empty()) problem = payload.problem;
+  // Nothing after the executable: the launcher carries no window at all, which the
+  // caller says. Parts without this one: what holds them was damaged.
+  if (!payload.bytes.empty())
+    problem = !payload.problem.empty()
+                  ? payload.problem
+                  : "the data it carries is damaged (it lacks its part " + std::string(name) + ")";
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Carried.h"
 #include "Pictures.h"
 #include "harness.h"
 #include "res.h"
@@ -304,4 +305,51 @@ TEST(MemcheckIT, AFullRunHasNoInvalidAccessAndLosesNothingOfItsOwn) {
   std::stringstream report;
   report << in.rdbuf();
   EXPECT_NE(report.str().find("ERROR SUMMARY: 0 errors"), std::string::npos) << report.str();
+}
+
+// A copy of the launcher whose carried window is missing, cut short, damaged anywhere
+// or from another version says so on standard error and exits with 1 before it shows
+// or starts anything.
+TEST(CarriedIT, ADamagedCopySaysSoAndStartsNothing) {
+  std::ifstream in(SETUP_BINARY, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto end = carried::ElfEnd(reinterpret_cast<const unsigned char*>(good.data()),
+                                   std::min<std::size_t>(good.size(), 65536));
+  ASSERT_TRUE(end && *end < good.size());
+  const std::size_t form = good.find("SETUP FORM 1\n", *end);
+  ASSERT_NE(form, std::string::npos);
+  const auto flipped = [&good](std::size_t at) {
+    std::string b = good;
+    b[at] = char(b[at] ^ 0x10);
+    return b;
+  };
+  std::string other = good;
+  other[*end + 14] = '2';  // "SETUP-CARRIED-2"
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"nothing carried", good.substr(0, *end), "it carries no window"},
+      {"cut in its form", good.substr(0, form + 60), "is damaged"},
+      {"cut in a picture", good.substr(0, good.size() - 1000), "a part is cut short"},
+      {"a byte of its form", flipped(form + 40), "its checksum does not match"},
+      {"a byte of a picture", flipped(good.size() - 5000), "its size or checksum does not match"},
+      {"a byte of its table", flipped(*end + 21), "lacks its part"},
+      {"another version", other, "another version of this launcher"},
+  };
+  XServer x;
+  Medium m;
+  for (const auto& c : cases) {
+    const fs::path copy = m.dir() / "SETUP.damaged";
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << c.bytes;
+    fs::permissions(copy, fs::perms::owner_all);
+    Launcher l(x, m, copy.string());
+    EXPECT_EQ(l.process().Wait(5000ms), 1) << c.what;
+    const std::string err = l.process().Stderr();
+    EXPECT_NE(err.find("This launcher cannot show its window: "), std::string::npos)
+        << c.what << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+    EXPECT_TRUE(m.InstallerLog().empty()) << c.what;
+  }
 }

@@ -1428,3 +1428,53 @@ TEST_F(LayoutMediumIT, UnderWineAt192PixelsPerInchSetupExeShowsTheTwiceSizedPngs
   EXPECT_EQ(p.Wait(20s), 0);
   Shell(wine_env + "wineserver -k");
 }
+
+// The kit, unpacked in a Debian 11 root with no compiler (a shell, coreutils and
+// xorriso, as a publisher's machine has), makes the example's medium from the inputs
+// make medium takes, under another umask and in another folder: the same files, modes
+// and image, byte for byte, as make medium makes here with its own xorriso.
+TEST(KitIT, UnpackedWhereNoBuildToolIsItMakesTheSameMediumAsMakeMedium) {
+  if (geteuid() != 0) GTEST_SKIP() << "chroot needs root";
+  const fs::path folder = kTop / "build-old-linux", kit_root = folder / "kit-root";
+  auto [code, text] =
+      Shell("cd " + Quote(kTop) + " && make -s kit BUILD=" + Quote(fs::path(BUILD_DIR).filename()) +
+            " && ./scripts/old-linux.sh " + Quote(folder) + " --kit-root");
+  ASSERT_EQ(code, 0) << text;
+  std::tie(code, text) = Shell("chroot " + Quote(kit_root) +
+                               " sh -c 'command -v gcc cc c++ g++ clang tcc make cmake'");
+  EXPECT_NE(code, 0) << "the root has a build tool: " << text;
+
+  const fs::path example = kTop / "examples" / "publisher";
+  const std::string identity = " COMPANY='Example Publisher' PRODUCT='Example Product' VERSION=1.0";
+  const fs::path made = BuildMedium("LAYOUT=" + Quote(example / "layout.ini") +
+                                    " ARTWORK=" + Quote(example / "artwork.png") +
+                                    " ARTWORK2X=" + Quote(example / "artwork2x.png") +
+                                    " CONTENT=" + Quote(example / "content") + identity);
+  ASSERT_FALSE(made.empty());
+
+  char tmpl[] = "/kit-XXXXXX";
+  std::string there = (kit_root.string() + tmpl);
+  ASSERT_NE(mkdtemp(there.data()), nullptr);
+  const std::string inside = "/" + fs::path(there).filename().string();
+  std::tie(code, text) =
+      Shell("tar -xzf " + Quote(kTop) + "/build-kit/setup-kit-*.tar.gz -C " + Quote(there) +
+            " --strip-components=1 && chroot " + Quote(kit_root) +
+            " /usr/bin/env -i PATH=/usr/bin:/bin sh -c 'umask 077 && mkdir -p /elsewhere && "
+            "cd /elsewhere && " +
+            inside + "/setup-builder LAYOUT=" + inside + "/example/layout.ini ARTWORK=" + inside +
+            "/example/artwork.png ARTWORK2X=" + inside +
+            "/example/artwork2x.png CONTENT=" + inside + "/example/content" +
+            " COMPANY=\"Example Publisher\" PRODUCT=\"Example Product\" VERSION=1.0 OUT=out'");
+  ASSERT_EQ(code, 0) << text;
+  const fs::path out = kit_root / "elsewhere" / "out";
+  std::tie(code, text) =
+      Shell("diff -r " + Quote(made / "root") + " " + Quote(out / "root") + " && cd " +
+            Quote(made / "root") + " && find . -printf '%m %p\\n' | sort > " +
+            Quote(made / "modes") + " && cd " + Quote(out / "root") +
+            " && find . -printf '%m %p\\n' | sort | diff " + Quote(made / "modes") + " - && cmp " +
+            Quote(made / "medium.iso") + " " + Quote(out / "medium.iso"));
+  EXPECT_EQ(code, 0) << text;
+  fs::remove_all(there);
+  fs::remove_all(kit_root / "elsewhere");
+  fs::remove_all(made);
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Publisher.h"
+#include "demo_payload.h"
 
 using namespace publisher;
 namespace fs = std::filesystem;
@@ -514,4 +515,33 @@ TEST(LayoutCarried, EveryValueArrivesAsWritten) {
   EXPECT_TRUE(b.linux_action->address);
   EXPECT_EQ(b.linux_action->target, "https://example.org/a?b=c");
   EXPECT_TRUE(b.then_exit);
+}
+
+// Whatever byte of the carried form is flipped, and wherever the parts are cut, the
+// launcher is refused its window in words; the demo's parts as built are taken.
+TEST(LayoutCarried, EveryFlippedByteOfTheFormAndEveryCutIsRefused) {
+  const std::vector<unsigned char> good(res::demo_carried.Data,
+                                        res::demo_carried.Data + res::demo_carried.Size);
+  const auto load = [](const std::vector<unsigned char>& bytes, std::string& problem) {
+    const auto parts = carried::ReadPayload(bytes.data(), bytes.size(), problem);
+    return parts && carried::Load(carried::Among(*parts), problem);
+  };
+  std::string problem;
+  ASSERT_TRUE(load(good, problem)) << problem;
+  const std::string text(good.begin(), good.end());
+  const std::size_t form = text.find("SETUP FORM 1\n"), end = text.find("\ncheck ", form) + 16;
+  ASSERT_NE(form, std::string::npos);
+  for (std::size_t at = form; at < end; ++at)
+    for (const unsigned char bit : {0x01, 0x20, 0x80}) {
+      std::vector<unsigned char> bad = good;
+      bad[at] ^= bit;
+      problem.clear();
+      EXPECT_FALSE(load(bad, problem)) << "byte " << at - form << " of the form, bit " << int(bit);
+      EXPECT_FALSE(problem.empty());
+    }
+  for (std::size_t size = 0; size < good.size(); size += size < end ? 1 : 997) {
+    problem.clear();
+    EXPECT_FALSE(load({good.begin(), good.begin() + std::ptrdiff_t(size)}, problem)) << size;
+    EXPECT_FALSE(problem.empty()) << size;
+  }
 }
