@@ -164,10 +164,10 @@ test('drawn with the mouse, refused as the build refuses, mended, saved and buil
   const out = mkdtempSync(join(dir, 'made-'));
   const good = check(saved, out);
   assert.equal(good.code, 0, good.said.join('\n'));
-  // The launcher's hot spots are where they were drawn.
-  const description = readFileSync(join(out, 'layout.cpp'), 'utf8');
+  // The launcher's hot spots are where they were drawn, as the launchers carry them.
+  const form = readFileSync(join(out, 'form'), 'utf8');
   for (const [left, top, width, height] of drawn)
-    assert.ok(description.includes(`.Bounds = {${left}, ${top}, ${width}, ${height}}`), description);
+    assert.ok(form.includes(`\nplace ${left} ${top} ${width} ${height}\n`), form);
   assert.deepEqual(errors, []);
   assert.deepEqual(requests.filter((u) => !u.startsWith('file:') && !u.startsWith('blob:')), []);
   writeFileSync(join(dir, 'drawn-text.ini'), readFileSync(saved));
@@ -274,7 +274,7 @@ test('a layout opened with a refusal shows it; one without is saved back meaning
     execFileSync(medium_check, ['--layout', 'layout.ini', '--content', join(top, 'examples/publisher/content'), '--out', out,
       artwork, join(top, 'res/notice.gif'), join(top, 'res/MAINICON.ico'), 'http://www.example.com/'],
     { cwd: where, stdio: ['ignore', 'ignore', 'ignore'] });
-    return readFileSync(join(out, 'layout.cpp'), 'utf8');
+    return readFileSync(join(out, 'form'), 'utf8');
   };
   assert.equal(describe(saved), describe(kit));
   await page.close();
