@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace carried {
 
 namespace {
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 constexpr char kFormHeading[] = "SETUP FORM 1";
 constexpr char kFormFamily[] = "SETUP FORM ";
@@ -25,11 +15,26 @@ constexpr char kPayloadMagic[] = "SETUP-CARRIED-1\n";
 constexpr char kPayloadFamily[] = "SETUP-CARRIED-";
 constexpr std::size_t kMagicSize = sizeof kPayloadMagic - 1;
 
-std::string Hex8(std::uint32_t v) {
+std::string Hex(const Checksum& sum) {
   static const char digits[] = "0123456789abcdef";
-  std::string s(8, '0');
-  for (int i = 7; i >= 0; --i, v >>= 4) s[i] = digits[v & 15];
+  std::string s(32, '0');
+  std::uint64_t v[2] = {sum.a, sum.b};
+  for (int half = 0; half < 2; ++half)
+    for (int i = 15; i >= 0; --i, v[half] >>= 4) s[16 * half + i] = digits[v[half] & 15];
   return s;
+}
+
+std::optional<Checksum> ReadHex(const std::string& text) {
+  if (text.size() != 32) return std::nullopt;
+  Checksum sum;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    std::uint64_t& half = i < 16 ? sum.a : sum.b;
+    half = half << 4 | std::uint64_t(digit);
+  }
+  return sum;
 }
 
 bool Carriable(const std::string& text) {
@@ -149,10 +154,24 @@ bool Inside(const vcl::TRect& r, int width, int height) {
 
 }  // namespace
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+Checksum Sum(const unsigned char* data, std::size_t size) {
+  // Two running sums of the bytes read as little-endian 64-bit words (the last one
+  // completed with zeros), started from the length: a changed word changes the first,
+  // two words changed alike in opposite ways, or swapped, change the second.
+  std::uint64_t a = size, b = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    a += w;
+    b += a;
+  }
+  std::uint64_t last = 0;
+  for (std::size_t k = 0; i + k < size; ++k) last |= std::uint64_t(data[i + k]) << (8 * k);
+  a += last;
+  b += a;
+  return {a, b};
 }
 
 std::string WriteForm(const Layout& layout, const std::vector<Part>& pictures) {
@@ -179,9 +198,9 @@ std::string WriteForm(const Layout& layout, const std::vector<Part>& pictures) {
   }
   for (const Part& p : pictures)
     o += "part " + p.name + " " + std::to_string(p.bytes.size()) + " " +
-         Hex8(Crc32(p.bytes.data(), p.bytes.size())) + "\n";
+         Hex(Sum(p.bytes.data(), p.bytes.size())) + "\n";
   const auto* bytes = reinterpret_cast<const unsigned char*>(o.data());
-  return o + "check " + Hex8(Crc32(bytes, o.size())) + "\n";
+  return o + "check " + Hex(Sum(bytes, o.size())) + "\n";
 }
 
 std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::string& problem) {
@@ -198,9 +217,9 @@ std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::s
   // The check: the last line, over every byte before it.
   const std::size_t check_at = text.rfind("check ");
   if (check_at == std::string::npos || check_at == 0 || text[check_at - 1] != '\n' ||
-      text.size() != check_at + 6 + 8 + 1 || text.back() != '\n')
+      text.size() != check_at + 6 + 32 + 1 || text.back() != '\n')
     return damaged("its end is missing");
-  if (text.substr(check_at + 6, 8) != Hex8(Crc32(data, check_at)))
+  if (text.substr(check_at + 6, 32) != Hex(Sum(data, check_at)))
     return damaged("its checksum does not match");
   const std::string body = text.substr(0, check_at);
   Lines lines(body);
@@ -262,20 +281,16 @@ std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::s
   while (lines.Take("part")) {
     const std::size_t s1 = lines.value.find(' ');
     const std::size_t s2 = s1 == std::string::npos ? s1 : lines.value.find(' ', s1 + 1);
-    if (s2 == std::string::npos || lines.value.size() != s2 + 9) return damaged("a part's line");
+    if (s2 == std::string::npos || lines.value.size() != s2 + 33) return damaged("a part's line");
     PartCheck p;
     p.name = lines.value.substr(0, s1);
     const std::string bytes = lines.value.substr(s1 + 1, s2 - s1 - 1);
     if (bytes.empty() || bytes.size() > 9 || bytes.find_first_not_of("0123456789") != bytes.npos)
       return damaged("a part's size");
     p.size = std::stoul(bytes);
-    std::uint32_t crc = 0;
-    for (char c : lines.value.substr(s2 + 1)) {
-      const char* at = std::strchr("0123456789abcdef", c);
-      if (!at || !c) return damaged("a part's checksum");
-      crc = crc << 4 | std::uint32_t(at - "0123456789abcdef");
-    }
-    p.crc = crc;
+    const std::optional<Checksum> sum = ReadHex(lines.value.substr(s2 + 1));
+    if (!sum) return damaged("a part's checksum");
+    p.sum = *sum;
     form.parts.push_back(p);
   }
   if (lines.Next()) return damaged("a line it does not know: '" + lines.key + "'");
@@ -398,7 +413,7 @@ std::optional<Loaded> Load(const FindPart& find, std::string& problem) {
       if (problem.empty()) problem = "it lacks its part " + p.name;
       return std::nullopt;
     }
-    if (v->size != p.size || Crc32(v->data, v->size) != p.crc) {
+    if (v->size != p.size || !(Sum(v->data, v->size) == p.sum)) {
       problem = "its part " + p.name + " is damaged (its size or checksum does not match)";
       return std::nullopt;
     }

@@ -72,7 +72,13 @@ struct Part {
   std::vector<unsigned char> bytes;
 };
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size);
+// The checksum of carried bytes: two 64-bit sums (see Carried.cpp), cheap enough to
+// take of every picture at every start.
+struct Checksum {
+  std::uint64_t a = 0, b = 0;
+  bool operator==(const Checksum&) const = default;
+};
+Checksum Sum(const unsigned char* data, std::size_t size);
 
 // The form as carried: the layout and each other part's name, size and checksum, then
 // a checksum of the form itself. Empty when a text cannot be carried (a line break in a
@@ -83,7 +89,7 @@ std::string WriteForm(const Layout& layout, const std::vector<Part>& pictures);
 struct PartCheck {
   std::string name;
   std::size_t size = 0;
-  std::uint32_t crc = 0;
+  Checksum sum;
 };
 struct Form {
   Layout layout;

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <vector>
 
 #include "Process.h"
@@ -39,9 +42,13 @@ namespace {
 // The most a launcher carries: its pictures are at most a few megabytes.
 constexpr off_t kMostCarried = 256 << 20;
 
-// What the builder wrote after the executable's own bytes, read once.
+// What the builder wrote after the executable's own bytes, read once: mapped where it
+// stands (nothing copied or cleared: the check reads each byte once), or read where the
+// file cannot be mapped.
 struct Payload {
-  std::vector<unsigned char> bytes;
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  std::vector<unsigned char> read;
   std::vector<carried::View> parts;
   std::string problem;
 };
@@ -55,25 +62,41 @@ Payload ReadOwnPayload() {
   const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   if (fd < 0 && started_as) fd = open(started_as, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return p;
-  unsigned char head[64 * 1024];
   struct stat st {};
-  const ssize_t n = pread(fd, head, sizeof head, 0);
-  if (n > 0 && fstat(fd, &st) == 0) {
-    const auto end = carried::ElfEnd(head, std::size_t(n));
-    if (end && off_t(*end) <= st.st_size && st.st_size - off_t(*end) <= kMostCarried) {
-      p.bytes.resize(std::size_t(st.st_size - off_t(*end)));
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    close(fd);
+    return p;
+  }
+  const std::size_t file_size = std::size_t(st.st_size);
+  void* map = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
+  std::optional<std::uint64_t> end;
+  if (map != MAP_FAILED) {
+    const auto* file = static_cast<const unsigned char*>(map);
+    end = carried::ElfEnd(file, std::min<std::size_t>(file_size, 64 * 1024));
+    if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
+      p.bytes = file + *end;
+      p.size = file_size - std::size_t(*end);
+    }
+  } else {
+    unsigned char head[64 * 1024];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    if (n > 0) end = carried::ElfEnd(head, std::size_t(n));
+    if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
+      p.read.resize(file_size - std::size_t(*end));
       std::size_t got = 0;
-      while (got < p.bytes.size()) {
-        const ssize_t r = pread(fd, p.bytes.data() + got, p.bytes.size() - got, off_t(*end + got));
+      while (got < p.read.size()) {
+        const ssize_t r = pread(fd, p.read.data() + got, p.read.size() - got, off_t(*end + got));
         if (r <= 0) break;
         got += std::size_t(r);
       }
-      p.bytes.resize(got);
-      if (auto parts = carried::ReadPayload(p.bytes.data(), p.bytes.size(), p.problem))
-        p.parts = *parts;
+      p.read.resize(got);
+      p.bytes = p.read.data();
+      p.size = got;
     }
   }
   close(fd);
+  if (p.size)
+    if (auto parts = carried::ReadPayload(p.bytes, p.size, p.problem)) p.parts = *parts;
   return p;
 }
 
@@ -85,7 +108,7 @@ std::optional<carried::View> CarriedPart(const char* name, std::string& problem)
     if (v.name == name) return v;
   // Nothing after the executable: the launcher carries no window at all, which the
   // caller says. Parts without this one: what holds them was damaged.
-  if (!payload.bytes.empty())
+  if (payload.size)
     problem = !payload.problem.empty()
                   ? payload.problem
                   : "the data it carries is damaged (it lacks its part " + std::string(name) + ")";

@@ -53,16 +53,29 @@ convert -size 8x6 xc:'#203c66' -colors 4 PNG8:png/palette.png
 # A small launcher's parts: a form with two buttons and a picture it vouches for, as the
 # Linux launchers carry them (the demo's own parts join the corpus from the build).
 python3 - "$out/carried/small.carried" <<'PY'
-import struct, sys, zlib
+import struct, sys
+
+
+def checksum(data):  # as the launcher takes it: two sums of 64-bit little-endian words
+    mask, whole = (1 << 64) - 1, len(data) - len(data) % 8
+    a, b = len(data), 0
+    for i in range(0, whole, 8):
+        a = (a + int.from_bytes(data[i:i + 8], "little")) & mask
+        b = (b + a) & mask
+    a = (a + int.from_bytes(data[whole:], "little")) & mask
+    b = (b + a) & mask
+    return "%016x%016x" % (a, b)
+
+
 picture = b"\xff\xd8\xff\xd9"
 notice = b"GIF89a"
 form = ("SETUP FORM 1\nat 0 0\nsize 200 100\npicture 200 100\nband 20 scales\n"
         "button go\nplace 10 30 50 20\nname Go\naction run\naction-target Setup\\go.exe\n"
         "action-parameters /q\nlinux open\nlinux-target https://example.org/\nlinux-address\n"
         "then exit\nbutton exit\nplace 100 30 50 20\nname Exit\naction exit\n"
-        "part BACKGROUND_JPG %d %08x\npart TFRM_MSG_GIF %d %08x\n"
-        % (len(picture), zlib.crc32(picture), len(notice), zlib.crc32(notice))).encode()
-form += b"check %08x\n" % zlib.crc32(form)
+        "part BACKGROUND_JPG %d %s\npart TFRM_MSG_GIF %d %s\n"
+        % (len(picture), checksum(picture), len(notice), checksum(notice))).encode()
+form += b"check %s\n" % checksum(form).encode()
 parts = [(b"TFRM_UTAMA", form), (b"BACKGROUND_JPG", picture), (b"TFRM_MSG_GIF", notice)]
 out = b"SETUP-CARRIED-1\n" + struct.pack("<I", len(parts))
 for name, data in parts:
