@@ -8,7 +8,7 @@
 #   wine     32-bit Wine (the i386 architecture)
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root),
 #            ImageMagick and the DejaVu fonts (the artwork's shape and layout previews),
-#            jpegtran (cutting an artwork to size), osslsigncode and openssl (signing),
+#            osslsigncode and openssl (signing),
 #            libpng (reading a PNG artwork)
 #   editor   emscripten (the layout rules compiled for the editor page) and Chromium
 #            (the page's tests); the page's npm packages come with scripts/editor.sh
@@ -35,8 +35,8 @@ for group in "$@"; do
     display) packages="$packages xvfb x11-utils xdotool imagemagick" ;;
     windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
     wine) packages="$packages wine wine32"; need_i386=yes ;;
-    medium) packages="$packages xorriso debootstrap imagemagick libjpeg-turbo-progs osslsigncode
-             openssl libpng-dev fonts-dejavu-core" ;;
+    medium) packages="$packages xorriso debootstrap imagemagick osslsigncode openssl libpng-dev
+             fonts-dejavu-core" ;;
     editor) packages="$packages emscripten chromium" ;;
     preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
