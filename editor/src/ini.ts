@@ -27,7 +27,8 @@ export function toIni(layout: Layout): Written {
     ...(layout.comments ?? []).filter((c) => !heading.includes(c)),
     '[window]',
     `size = ${layout.width} x ${layout.height}`,
-    `band = ${layout.band}`,
+    `band = ${layout.band}${layout.bandFixed ? ' fixed' : ''}`,
+    ...(layout.windowKeys ?? []).map(([key, value]) => `${key} = ${value}`),
   ];
   const buttonLines: number[] = [];
   for (const b of layout.buttons) {
@@ -58,7 +59,10 @@ export function fromSections(sections: WrittenSection[], fallback: Layout): Layo
     if (s.id === '') {
       layout.comments = s.comments ?? [];
       if (s.size) [layout.width, layout.height] = s.size;
-      layout.band = whole(s.keys.band) ?? layout.band;
+      const fixed = /^(.*\S)[ \t]+fixed$/i.exec(blankTrim(s.keys.band ?? ''));
+      layout.band = whole(fixed ? fixed[1] : s.keys.band) ?? layout.band;
+      layout.bandFixed = fixed !== null && whole(fixed[1]) !== undefined;
+      layout.windowKeys = Object.entries(s.keys).filter(([key]) => key !== 'size' && key !== 'band');
       continue;
     }
     // An action is taken apart only where the build would read it so; any other (none,

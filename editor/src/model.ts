@@ -23,6 +23,11 @@ export interface Layout {
   width: number;
   height: number;
   band: number;
+  // "band = N fixed": the band is rows of the screen, not of the layout.
+  bandFixed?: boolean;
+  // The window's other keys (the designed picture, where it is made), as written: the
+  // page does not edit them, and writes them back as they stand.
+  windowKeys?: [string, string][];
   buttons: Button[]; // bottom to top
   comments?: string[]; // the comment lines written before [window]
   commentsAfter?: string[]; // those after the last section

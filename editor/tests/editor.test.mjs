@@ -425,9 +425,9 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
   const { page } = await open();
   await openInputs(page);
   // An unknown action, an exit with words after it, and a name that starts and ends
-  // with no-break spaces: each kept as written.
-  // Its comments are written back where they stood.
-  const text = '; made by hand\n[window]\nsize = 640 x 400\nband = 40\n' +
+  // with no-break spaces: each kept as written; so are the window's keys the page does
+  // not edit, and a band of screen rows. Its comments are written back where they stood.
+  const text = '; made by hand\n[window]\nsize = 640 x 400\nband = 40 fixed\npicture = 660 x 410\nplace = 10, 20\n' +
     '[button a]\nplace = 40, 290, 170 x 50\nname = \u00a0A\u00a0\naction = launch Setup\\setup.exe\n' +
     '# the odd one\n[button b]\nplace = 235, 290, 170 x 50\nname = B\naction = exit now\nthen = exit\n' +
     '; the end\n';
@@ -440,6 +440,7 @@ test('a layout the page cannot take apart is saved back meaning what it meant', 
   assert.deepEqual(refusals(after), refusals(before));
   const back = readFileSync(saved, 'utf8');
   assert.match(back, /name = \u00a0A\u00a0\n/);
+  assert.match(back, /\nband = 40 fixed\npicture = 660 x 410\nplace = 10, 20\n/);
   assert.match(back, /; made by hand\n\[window\][^]*\n# the odd one\n\[button b\][^]*\n; the end\n$/);
   // Saved again, it is the same file: no heading or comment twice.
   await openLayout(page, saved, 'odd-saved');
