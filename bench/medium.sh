@@ -1,8 +1,9 @@
 #!/bin/sh
 # How long a publisher waits for a medium once the launchers are built: make medium for
 # the example kit (examples/publisher), as it stands and with one button moved a pixel
-# (a changed layout), and make preview, each timed from outside; medians of ROUNDS
-# (after one warm-up each). The ISO and the checksums are part of each medium.
+# (a changed layout), make preview, and the kit's setup-builder (make kit, unpacked),
+# each timed from outside; medians of ROUNDS (after one warm-up each). The ISO and the
+# checksums are part of each medium.
 # Usage: bench/medium.sh [rounds]
 set -eu
 rounds=${1:-5}
@@ -23,7 +24,16 @@ timed() {  # prints the seconds one make takes
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 timed medium >/dev/null  # the launchers are built here if they are not yet
-for what in unchanged moved preview; do
+make -s -C "$top" kit >/dev/null
+mkdir -p "$work/unpacked"
+tar -xzf "$top"/build-kit/setup-kit-*.tar.gz -C "$work/unpacked" --strip-components=1
+kit_builder() {
+  start=$(date +%s.%N)
+  (cd "$work/unpacked" && ./setup-builder $(inputs) COMPANY=Example PRODUCT='Example Product' \
+    VERSION=1.0 OUT="$work/kit-out" >"$work/log" 2>&1) || { cat "$work/log" >&2; exit 1; }
+  echo "$(date +%s.%N) - $start" | bc -l
+}
+for what in unchanged moved preview kit; do
   for i in $(seq 0 "$rounds"); do
     case $what in
       unchanged) t=$(timed medium) ;;
@@ -33,6 +43,7 @@ for what in unchanged moved preview; do
         else sed -i 's/^place = 41, 290,/place = 40, 290,/' "$kit/layout.ini"; fi
         t=$(timed medium) ;;
       preview) t=$(timed preview) ;;
+      kit) t=$(kit_builder) ;;
     esac
     [ "$i" -gt 0 ] && echo "$t" >> "$work/$what"
   done
@@ -41,3 +52,4 @@ printf '\n%-46s %10s\n' "the example kit, median of $rounds rounds" "seconds"
 printf '%-46s %10.2f\n' "make medium, inputs unchanged" "$(median < "$work/unchanged")"
 printf '%-46s %10.2f\n' "make medium, one button moved a pixel" "$(median < "$work/moved")"
 printf '%-46s %10.2f\n' "make preview" "$(median < "$work/preview")"
+printf '%-46s %10.2f\n' "the kit's setup-builder, inputs unchanged" "$(median < "$work/kit")"
