@@ -33,7 +33,7 @@ kit_builder() {
     VERSION=1.0 OUT="$work/kit-out" >"$work/log" 2>&1) || { cat "$work/log" >&2; exit 1; }
   echo "$(date +%s.%N) - $start" | bc -l
 }
-for what in unchanged moved preview kit; do
+for what in unchanged moved preview builder; do
   for i in $(seq 0 "$rounds"); do
     case $what in
       unchanged) t=$(timed medium) ;;
@@ -43,7 +43,7 @@ for what in unchanged moved preview kit; do
         else sed -i 's/^place = 41, 290,/place = 40, 290,/' "$kit/layout.ini"; fi
         t=$(timed medium) ;;
       preview) t=$(timed preview) ;;
-      kit) t=$(kit_builder) ;;
+      builder) t=$(kit_builder) ;;
     esac
     [ "$i" -gt 0 ] && echo "$t" >> "$work/$what"
   done
@@ -52,4 +52,4 @@ printf '\n%-46s %10s\n' "the example kit, median of $rounds rounds" "seconds"
 printf '%-46s %10.2f\n' "make medium, inputs unchanged" "$(median < "$work/unchanged")"
 printf '%-46s %10.2f\n' "make medium, one button moved a pixel" "$(median < "$work/moved")"
 printf '%-46s %10.2f\n' "make preview" "$(median < "$work/preview")"
-printf '%-46s %10.2f\n' "the kit's setup-builder, inputs unchanged" "$(median < "$work/kit")"
+printf '%-46s %10.2f\n' "the kit's setup-builder, inputs unchanged" "$(median < "$work/builder")"
