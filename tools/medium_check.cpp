@@ -435,7 +435,30 @@ vcl::TColor Blend(vcl::TColor a, vcl::TColor b) {
 // The layout over the artwork: the drag band shaded blue, each button outlined in
 // yellow on black, and its name to be written beside it (layout-labels.txt: "X Y NAME"
 // a line, Y the top of the text, the name escaped as ImageMagick's -annotate reads text).
-void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const std::string& out) {
+// What the preview's plain drawing of a name (one DejaVu Sans glyph after another, left
+// to right, as ImageMagick's -annotate draws) cannot show as a screen shows it; nullptr
+// when it can.
+const char* PreviewCannot(const std::string& name) {
+  bool rtl = false, shaped = false, missing = false, emoji = false;
+  for (const char32_t c : vcl::DecodeUtf8(name)) {
+    rtl |= (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+           (c >= 0x1E800 && c <= 0x1EFFF);
+    shaped |= (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x0F00 && c <= 0x109F) ||
+              (c >= 0x1780 && c <= 0x17FF) || (c >= 0xA8E0 && c <= 0xA8FF);
+    missing |= (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+    emoji |= (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F;
+  }
+  return rtl       ? "right-to-left letters, which it draws left to right"
+         : shaped  ? "letters that join or combine, which it draws one by one"
+         : missing ? "Chinese, Japanese or Korean letters, which its font lacks"
+         : emoji   ? "emoji, which its font lacks"
+                   : nullptr;
+}
+
+void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const std::string& out,
+                        const std::string& file) {
   std::vector<vcl::TColor> px = ShapePixels(s);
   for (int y = 0; y < std::min(layout.band, s.height); ++y)
     for (int x = 0; x < s.width; ++x)
@@ -486,6 +509,11 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
     }
     placed.push_back({at.X, at.Y, width, kLine});
     labels += std::to_string(at.X) + " " + std::to_string(at.Y) + " " + name + "\n";
+    if (const char* why = PreviewCannot(h.name))
+      report.Note(file, "the layout preview writes the name '" + publisher::Shown(h.name) +
+                            "' as it cannot show it: it has " + why +
+                            ". The editor page shows it as screens do; the launcher shows no "
+                            "name (a screen reader says it)");
   }
   WriteFile(out + "/layout-preview.ppm", Ppm(s.width, s.height, px));
   WriteFile(out + "/layout-labels.txt", labels);
@@ -862,7 +890,7 @@ int main(int argc, char** argv) {
     if (form.empty()) Refuse(demo ? "the demo's layout" : layout_file, "cannot be carried");
     WriteFile(out + "/form", form);
     WriteFile(out + "/run-targets", RunTargets(*layout));
-    if (!demo) WriteLayoutPreview(*shown, *layout, out);
+    if (!demo) WriteLayoutPreview(*shown, *layout, out, layout_file);
   }
   if (report.Refusals()) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with

@@ -797,6 +797,8 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
     layout.assign(std::istreambuf_iterator<char>(in), {});
   }
   layout.replace(layout.find("name = Read me"), 14, "name = @/etc/hostname 100% \\n");
+  // A name in Hebrew: the preview says it cannot draw it as screens do.
+  layout.replace(layout.find("name = Browse the disc"), 22, "name = \u05E2\u05D9\u05D5\u05DF");
   std::ofstream(d / "a $dollar.ini") << layout;
   // An earlier medium in the same folder: a preview builds none, and leaves it be.
   fs::create_directories(d / "out" / "root");
@@ -808,6 +810,10 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
       "' ARTWORK=" + Quote(kit / "artwork.png") + " CONTENT=" + Quote(kit / "content") + " 2>&1");
   ASSERT_EQ(code, 0) << text;
   EXPECT_NE(text.find("preview done; nothing else was built"), std::string::npos) << text;
+  EXPECT_NE(text.find("the layout preview writes the name '\u05E2\u05D9\u05D5\u05DF' as it cannot "
+                      "show it: it has right-to-left letters"),
+            std::string::npos)
+      << text;
   for (const char* f : {"layout-preview.png", "artwork-shape.png"})
     EXPECT_TRUE(fs::exists(d / "out" / f)) << f;
   EXPECT_TRUE(fs::exists(d / "out" / "root" / "SETUP.EXE"));
