@@ -83,7 +83,8 @@ export $(MEDIUM_INPUTS)
 endif
 medium:
 	@./scripts/deps.sh build windows medium
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) --target medium_check setup_pack -j$(JOBS)
 	@./scripts/medium.sh
 

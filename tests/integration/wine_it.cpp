@@ -754,3 +754,33 @@ TEST_F(WineIT, RunArgumentsReachTheProgramAsOnLinuxInCodePages1252And932) {
     }
   }
 }
+
+// A copy of SETUP.EXE whose carried form has lost a byte's worth of its meaning says
+// so in an error box, shows no launcher, and once the box is answered exits with 1.
+TEST_F(WineIT, ADamagedCopySaysSoInAnErrorBoxAndShowsNoLauncher) {
+  std::string exe;
+  {
+    std::ifstream in(m.dir() / "SETUP.EXE", std::ios::binary);
+    exe.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t form = exe.find("SETUP FORM 1\n");
+  ASSERT_NE(form, std::string::npos);
+  exe[form + 40] = char(exe[form + 40] ^ 0x10);
+  std::ofstream(m.dir() / "SETUP.EXE", std::ios::binary | std::ios::trunc) << exe;
+  const unsigned before = ShownWindows();
+  Process p({"wine", "SETUP.EXE"}, m.dir(), env);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return p.Stderr().find(
+                   "This launcher cannot show its window: its window's form is "
+                   "damaged (its checksum does not match)") != std::string::npos;
+      },
+      60s))
+      << p.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows() > before; }, 20s)) << "no error box";
+  EXPECT_EQ(FindShown(466, 293), 0u);
+  // The box's one button takes Return.
+  Xdo(x, "key Return");
+  EXPECT_EQ(p.Wait(20s), 1) << p.Stderr();
+  EXPECT_TRUE(m.InstallerLog().empty());
+}
