@@ -1,6 +1,8 @@
 // The layout editor's figures: the time from opening the page to its rules compiled
-// and an artwork shown, and the time of one check of a 32-button layout (the build's
-// rules on the page's layout.ini), for the demo's artwork and a 4000 x 4000 one.
+// and an artwork shown, the time of one check of a 32-button layout (the build's
+// rules on the page's layout.ini), and of judging the pictures (medium_check in the
+// page: the first time, with its start, and again after an edit), for the demo's
+// artwork and a 4000 x 4000 one.
 // Medians of several rounds, in headless Chromium.
 // Usage: node bench/editor.mjs PAGE [rounds]
 import { chromium } from '../editor/node_modules/playwright-core/index.mjs';
@@ -30,7 +32,7 @@ const browser = await chromium.launch({
 });
 for (const [label, artwork] of [['demo artwork, 467 x 295', join(top, 'res/background.jpg')],
   ['4000 x 4000 artwork', big]]) {
-  const ready = [], checks = [];
+  const ready = [], checks = [], firstJudged = [], judged = [];
   for (let r = 0; r < rounds; ++r) {
     const page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
     await page.goto('file://' + pageFile, { waitUntil: 'commit' });
@@ -55,9 +57,14 @@ for (const [label, artwork] of [['demo artwork, 467 x 295', join(top, 'res/backg
     const measured = await page.evaluate(() =>
       performance.getEntriesByName('layout check').slice(-10).map((e) => e.duration));
     checks.push(median(measured));
+    await page.waitForSelector('body[data-pictures=judged]');
+    const judging = await page.evaluate(() =>
+      performance.getEntriesByName('pictures check').map((e) => e.duration));
+    firstJudged.push(judging[0]);
+    judged.push(judging[judging.length - 1]);
     await page.close();
   }
-  console.log(`editor (${label}): ready ${median(ready).toFixed(0)} ms, one check of 32 buttons ${median(checks).toFixed(2)} ms (medians of ${rounds})`);
+  console.log(`editor (${label}): ready ${median(ready).toFixed(0)} ms, one check of 32 buttons ${median(checks).toFixed(2)} ms, pictures judged ${median(judged).toFixed(1)} ms (the first time ${median(firstJudged).toFixed(0)} ms) (medians of ${rounds})`);
 }
 await browser.close();
 rmSync(dir, { recursive: true, force: true });

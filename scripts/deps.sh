@@ -10,8 +10,9 @@
 #            ImageMagick and the DejaVu fonts (the artwork's shape and layout previews),
 #            osslsigncode and openssl (signing),
 #            libpng (reading a PNG artwork)
-#   editor   emscripten (the layout rules compiled for the editor page) and Chromium
-#            (the page's tests); the page's npm packages come with scripts/editor.sh
+#   editor   emscripten (the layout rules compiled for the editor page, with the picture
+#            libraries built for it from Debian's source packages) and Chromium (the
+#            page's tests); the page's npm packages come with scripts/editor.sh
 #   preview  ImageMagick, the DejaVu fonts and libpng (a layout's previews alone)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
 #            (the picture libraries are built instrumented), ImageMagick and jpegtran
@@ -37,7 +38,7 @@ for group in "$@"; do
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick osslsigncode openssl libpng-dev
              fonts-dejavu-core" ;;
-    editor) packages="$packages emscripten chromium" ;;
+    editor) packages="$packages emscripten chromium dpkg-dev"; need_src=yes ;;
     preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
           need_src=yes ;;

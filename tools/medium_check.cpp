@@ -799,6 +799,8 @@ std::string RunTargets(const publisher::Layout& layout) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing said yet (the editor page runs this more than once in one process).
+  report = publisher::Report{};
   // Options first: the publisher's identity and the volume label, each checked when
   // given, the layout and where the made files go.
   int first = 1;

@@ -7,6 +7,7 @@ import { bytesOf, contentPaths, download, pictureSize } from './files';
 import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, shown, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
+import { PictureChecks, type Picture, type PictureVerdict } from './pictures';
 import { forget, History, keep, lastSession } from './session';
 import { inPublisherWords } from './words';
 
@@ -30,6 +31,12 @@ async function start(): Promise<void> {
   // folder's names (the build's checks need only those).
   let artworkFile: { name: string; bytes: Blob } | null = null;
   let contentNames: string[] = [];
+  // The pictures as make medium judges them (medium_check, run in the page), and for
+  // which layout, pictures and content it last did.
+  const pictures = new PictureChecks();
+  let artworkPicture: Picture | null = null, artwork2xPicture: Picture | null = null;
+  let pictureVerdict: PictureVerdict = { refusals: [], warnings: [] };
+  let judged = '';
   // The layout as last saved or opened: other text is work a reload would lose.
   let clean = written.text;
   // The name a saved layout takes: that of the layout opened, else layout.ini.
@@ -49,18 +56,20 @@ async function start(): Promise<void> {
     state.refused = new Set();
     const own = new Map<Button, HTMLLIElement[]>();
     // Each problem in the page's words, and the build's own beside it.
-    const item = (kind: string, text: string) => {
+    const item = (kind: string, text: string, words?: string) => {
       const li = document.createElement('li');
       li.className = kind;
       const said = document.createElement('span');
       said.className = 'said';
-      said.textContent = `${kind}: ${inPublisherWords(text, state.layout, written.buttonLines)}`;
+      said.textContent = `${kind}: ${words ?? inPublisherWords(text, state.layout, written.buttonLines)}`;
       const built = document.createElement('span');
       built.className = 'build';
       built.textContent = `make medium says: ${text}`;
       li.append(said, ' ', built);
       return li;
     };
+    const refusals = [...verdict.refusals, ...pictureVerdict.refusals.map((p) => p.build)];
+    const warnings = [...verdict.warnings, ...pictureVerdict.warnings.map((p) => p.build)];
     const items = [
       ...verdict.refusals.map((t) => ['refused', t]),
       ...verdict.warnings.map((t) => ['warning', t]),
@@ -73,14 +82,18 @@ async function start(): Promise<void> {
       }
       return item(kind, text);
     });
+    // The pictures' problems, named by the pictures' own names.
+    items.push(
+      ...pictureVerdict.refusals.map((p) => item('refused', p.build, p.said)),
+      ...pictureVerdict.warnings.map((p) => item('warning', p.build, p.said)));
     $('problems').replaceChildren(...items);
     // Within sight whatever the screen: how many problems there are, a press away from
     // their list.
-    const count = verdict.refusals.length
-      ? `${verdict.refusals.length} refused, ${verdict.warnings.length} warnings: show them`
-      : verdict.warnings.length ? `${verdict.warnings.length} warnings: show them` : 'No problems';
+    const count = refusals.length
+      ? `${refusals.length} refused, ${warnings.length} warnings: show them`
+      : warnings.length ? `${warnings.length} warnings: show them` : 'No problems';
     if ($('problem-count').textContent !== count) $('problem-count').textContent = count;
-    $('problem-count').classList.toggle('refused', verdict.refusals.length > 0);
+    $('problem-count').classList.toggle('refused', refusals.length > 0);
     // The keys of the selected button's refused lines, as the written file holds them.
     const lines = written.text.split('\n');
     const refusedKeys = new Set<string>();
@@ -143,8 +156,37 @@ async function start(): Promise<void> {
       redoButton.disabled = !history.canRedo();
     });
 
+  // The pictures judged again once the layout, a picture or the content changed and the
+  // edits pause: the build's checks of a large artwork take tens of milliseconds.
+  let judging: ReturnType<typeof setTimeout> | undefined;
+  const judgeSoon = () => {
+    clearTimeout(judging);
+    document.body.dataset.pictures = 'judging';
+    judging = setTimeout(async () => {
+      const key = [written.text, artworkPicture?.name, artworkPicture?.bytes.length,
+        artwork2xPicture?.name, artwork2xPicture?.bytes.length, contentNames.join('\n')].join('\0');
+      if (key === judged) {
+        document.body.dataset.pictures = 'judged';
+        return;
+      }
+      const text = written.text, artwork = artworkPicture, artwork2x = artwork2xPicture;
+      const started = performance.now();
+      const answer = artwork
+        ? await pictures.judge(text, contentNames, artwork, artwork2x)
+        : { refusals: [], warnings: [] };
+      // What judging the pictures costs (the first time, medium_check's start too).
+      if (artwork) performance.measure('pictures check', { start: started, end: performance.now() });
+      if (written.text !== text || artworkPicture !== artwork || artwork2xPicture !== artwork2x) return;
+      judged = key;
+      pictureVerdict = answer;
+      check();
+      document.body.dataset.pictures = 'judged';
+    }, 150);
+  };
+
   const changed = () => {
     check();
+    judgeSoon();
     render();
     history.touched();
     undoButton.disabled = !history.canUndo();
@@ -251,6 +293,7 @@ async function start(): Promise<void> {
     const artwork = await readArtwork(file, bytes.buffer as ArrayBuffer);
     state.artwork = artwork;
     artworkFile = { name: file.name, bytes: new Blob([bytes]) };
+    artworkPicture = { name: file.name, bytes };
     if (state.layout.buttons.length === 0) {
       state.layout.width = Math.max(100, Math.min(4000, artwork.width));
       state.layout.height = Math.max(100, Math.min(4000, artwork.height));
@@ -307,11 +350,21 @@ async function start(): Promise<void> {
   onFile('artwork', openArtwork);
   onFile('layout', openLayout);
   onFile('artwork2x', async (file) => {
-    const size = pictureSize(await bytesOf(file));
-    say(size
-      ? `Artwork at 2x '${file.name}', ${size[0]} x ${size[1]}: make medium checks it against ` +
-        'the artwork.'
-      : `'${file.name}' is not a PNG or JPEG picture`);
+    const bytes = await bytesOf(file);
+    const size = pictureSize(bytes);
+    if (!size) throw new Error(`'${file.name}' is not a PNG or JPEG picture`);
+    artwork2xPicture = { name: file.name, bytes };
+    say(`Artwork at 2x '${file.name}', ${size[0]} x ${size[1]}: checked against the artwork as ` +
+      'make medium checks it.');
+    changed();
+  });
+  // The 2x artwork taken away: the window is drawn from the artwork alone.
+  const artwork2xInput = $<HTMLInputElement>('artwork2x');
+  artwork2xInput.addEventListener('change', () => {
+    if (artwork2xInput.files?.length || !artwork2xPicture) return;
+    artwork2xPicture = null;
+    say('No artwork at 2x: on dense screens the launcher enlarges the artwork.');
+    changed();
   });
   const useContent = (paths: string[]) => {
     contentNames = paths;
@@ -383,6 +436,7 @@ async function start(): Promise<void> {
         if (w.content.length) useContent(w.content);
         if (w.artwork) {
           artworkFile = w.artwork;
+          artworkPicture = { name: w.artwork.name, bytes: new Uint8Array(await w.artwork.bytes.arrayBuffer()) };
           state.artwork = await readArtwork(new File([w.artwork.bytes], w.artwork.name),
             await w.artwork.bytes.arrayBuffer());
         }

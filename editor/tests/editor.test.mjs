@@ -660,3 +660,59 @@ test("a content folder holding a name the medium's own files take is refused in 
     p.endsWith("make medium says: CONTENT: holds 'setup.exe', a name the medium's own SETUP.EXE takes (on Windows names are one in either case)")), said.join('\n'));
   await page.close();
 });
+
+// The pictures judged in the page by medium_check itself, side by side with what
+// make medium's medium_check says of the same files: the page refuses exactly what the
+// build refuses, in the same words.
+test('every picture the build refuses the page refuses, in the build\'s words', async () => {
+  const kit = join(top, 'examples/publisher');
+  const made = (name, args, format = '') => {
+    execFileSync('convert', [...args, format + join(dir, name)]);
+    return join(dir, name);
+  };
+  const deep = made('deep.png', ['-size', '640x400', 'gradient:#203c66-#668844', '-depth', '16'], 'PNG64:');
+  const narrow = made('narrow.png', ['-size', '600x400', 'xc:#203c66'], 'PNG32:');
+  const cmyk = made('cmyk.jpg', ['-size', '640x400', 'xc:white', '-colorspace', 'CMYK']);
+  const rows = [
+    // artwork, 2x artwork, what the page and the build both refuse (a part of it)
+    [join(kit, 'artwork.png'), join(kit, 'artwork2x.png'), null],
+    [deep, null, /16 bits/],
+    [narrow, null, /smaller than the window/],
+    [cmyk, null, /CMYK/],
+    [join(kit, 'artwork.png'), join(kit, 'artwork.png'), /twice/],
+  ];
+  const { page, errors } = await open();
+  await page.getByLabel('Content folder').setInputFiles(join(kit, 'content'));
+  await openLayout(page, join(kit, 'layout.ini'), '5 buttons');
+  const said = (what) => page.waitForFunction((w) => document.getElementById('messages').textContent.startsWith(w), what);
+  for (const [art, art2x, refused] of rows) {
+    await page.getByLabel('Artwork', { exact: true }).setInputFiles(art);
+    await said(`Artwork '${art.split('/').pop()}'`);
+    if (art2x) {
+      await page.getByLabel('Artwork at 2x').setInputFiles(art2x);
+      await said(`Artwork at 2x '${art2x.split('/').pop()}'`);
+    }
+    await page.waitForSelector('body[data-pictures=judged]');
+    const names = [art, art2x].filter(Boolean).map((f) => f.split('/').pop());
+    const inPage = (await problems(page)).map((p) => p.replace(/^.* make medium says: /, ''))
+      .filter((t) => names.some((n) => t.startsWith(n + ': ')));
+    const args = ['--layout', join(kit, 'layout.ini'), '--content', join(kit, 'content')];
+    if (art2x) args.push('--artwork2x', art2x);
+    const built = spawnSync(medium_check, [...args, art, join(top, 'res/notice.gif'),
+      join(top, 'res/MAINICON.ico'), 'http://www.example.com/'], { encoding: 'utf8' });
+    const byBuild = built.stderr.split('\n').filter((l) => /^medium: (refused|warning): /.test(l))
+      .map((l) => l.replace(/^medium: (refused|warning): /, ''))
+      .filter((t) => [art, art2x].some((f) => f && t.startsWith(f + ': ')))
+      .map((t) => t.replace(/^\/[^:]*\/([^/:]+): /, '$1: '));
+    assert.deepEqual(inPage.sort(), byBuild.sort(), `${art} ${art2x}`);
+    assert.equal(built.status !== 0, refused !== null, built.stderr);
+    if (refused) assert.ok(inPage.some((t) => refused.test(t)), inPage.join('\n'));
+    // Each row starts again without a 2x artwork.
+    if (art2x) {
+      await page.getByLabel('Artwork at 2x').setInputFiles([]);
+      await said('No artwork at 2x');
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,116 @@
+// Every check make medium runs on the pictures, by medium_check itself compiled to
+// WebAssembly (see scripts/editor.sh): the page writes the layout, the content folder's
+// names and the artwork into its memory file system and runs it with make medium's
+// arguments, so the answer is the build's, word for word. Only what it says of the
+// pictures is taken; the layout's own problems come from the rules module.
+
+interface Module {
+  callMain(args: string[]): number;
+  FS: {
+    writeFile(path: string, data: Uint8Array | string): void;
+    mkdirTree(path: string): void;
+    rmdir(path: string): void;
+    unlink(path: string): void;
+    readdir(path: string): string[];
+    isDir(mode: number): boolean;
+    stat(path: string): { mode: number };
+  };
+}
+
+declare global {
+  // Defined by medium_check's compiled script, which the page carries as text until a
+  // picture is first judged: a megabyte of script parsed at start would hold the page up.
+  function createCheck(options: { print: (t: string) => void; printErr: (t: string) => void }): Promise<Module>;
+}
+
+function loadCheck(): void {
+  if (typeof createCheck === 'function') return;
+  const script = document.createElement('script');
+  script.textContent = document.getElementById('check-source')?.textContent ?? '';
+  document.head.append(script);
+}
+
+export interface Picture {
+  name: string;
+  bytes: Uint8Array;
+}
+
+// A problem as make medium says it of the file ("NAME: what"), and in the page's words
+// ("Artwork 'NAME': what").
+export interface PictureProblem {
+  build: string;
+  said: string;
+}
+
+export interface PictureVerdict {
+  refusals: PictureProblem[];
+  warnings: PictureProblem[];
+}
+
+export class PictureChecks {
+  private module: Promise<Module> | null = null;
+  private said: string[] = [];
+
+  // What make medium says of `artwork` (and `artwork2x`) for this layout and content.
+  async judge(layout: string, content: string[], artwork: Picture, artwork2x: Picture | null): Promise<PictureVerdict> {
+    loadCheck();
+    this.module ??= createCheck({ print: () => undefined, printErr: (t) => this.said.push(t) });
+    const m = await this.module;
+    clear(m, '/in');
+    clear(m, '/content');
+    m.FS.mkdirTree('/in/artwork');
+    m.FS.mkdirTree('/in/artwork2x');
+    m.FS.mkdirTree('/content');
+    for (const path of content) {
+      const slash = path.lastIndexOf('/');
+      if (slash > 0) m.FS.mkdirTree('/content/' + path.slice(0, slash));
+      m.FS.writeFile('/content/' + path, '');
+    }
+    m.FS.writeFile('/in/layout.ini', layout);
+    // Under their own names, so what is said names them.
+    const at = '/in/artwork/' + safe(artwork.name);
+    m.FS.writeFile(at, artwork.bytes);
+    const args = ['--layout', '/in/layout.ini', '--content', '/content'];
+    let at2x = '';
+    if (artwork2x) {
+      at2x = '/in/artwork2x/' + safe(artwork2x.name);
+      m.FS.writeFile(at2x, artwork2x.bytes);
+      args.push('--artwork2x', at2x);
+    }
+    this.said = [];
+    m.callMain([...args, at, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/']);
+    const verdict: PictureVerdict = { refusals: [], warnings: [] };
+    for (const line of this.said) {
+      const said = /^medium: (refused|warning): (.*)$/.exec(line);
+      if (!said) continue;
+      for (const [path, name, label] of [[at, artwork.name, 'Artwork'],
+        [at2x, artwork2x?.name ?? '', 'Artwork at 2x']]) {
+        if (!path || !said[2].startsWith(path + ': ')) continue;
+        const what = said[2].slice(path.length + 2);
+        (said[1] === 'refused' ? verdict.refusals : verdict.warnings)
+          .push({ build: `${name}: ${what}`, said: `${label} '${name}': ${what}` });
+        break;
+      }
+    }
+    return verdict;
+  }
+}
+
+// A file's name as a name in the module's folder: a slash would make it a path.
+const safe = (name: string) => name.replaceAll('/', '_') || 'picture';
+
+function clear(m: Module, dir: string): void {
+  let names: string[];
+  try {
+    names = m.FS.readdir(dir);
+  } catch {
+    return;
+  }
+  for (const name of names) {
+    if (name === '.' || name === '..') continue;
+    const path = dir + '/' + name;
+    if (m.FS.isDir(m.FS.stat(path).mode)) clear(m, path);
+    else m.FS.unlink(path);
+  }
+  m.FS.rmdir(dir);
+}
