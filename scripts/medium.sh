@@ -261,19 +261,7 @@ echo "medium: writing the layout and pictures into the launchers"
 for p in $platforms; do
   case $p in
     linux)
-      cat > "$root/autorun" <<'SH'
-#!/bin/sh
-# Started by the desktop when this medium is mounted (after asking the user): the
-# launcher for this machine, from the medium's root, where it finds its files.
-cd "$(dirname "$0")" || exit 1
-case $(uname -m) in
-  x86_64 | amd64) exec ./SETUP.x86_64 ;;
-  aarch64 | arm64) exec ./SETUP.aarch64 ;;
-esac
-echo "This medium's launcher runs on Linux on 64-bit PCs (x86_64) and on 64-bit ARM (aarch64); this machine is $(uname -m). Open the medium's folder to install by hand." >&2
-exit 1
-SH
-      chmod 755 "$root/SETUP.x86_64" "$root/SETUP.aarch64" "$root/autorun"
+      chmod 755 "$root/SETUP.x86_64" "$root/SETUP.aarch64"
       ;;
     windows)
       if [ -n "$sign" ]; then
@@ -293,10 +281,11 @@ SH
       else
         cp "$made/SETUP.EXE" "$root/SETUP.EXE"
       fi
-      printf '[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE\r\nlabel=%s\r\n' "$label" > "$root/autorun.inf"
       ;;
   esac
 done
+# What starts the launcher when the medium is mounted, for each system.
+"$host/setup_pack" --autorun "$root" "$label" "$platforms"
 
 if [ -z "$layout" ]; then
   mkdir -p "$root/Setup"
@@ -317,8 +306,7 @@ find "$root" -type f ! -perm /111 -exec chmod 644 {} +
 
 # A list of every file's SHA-256 at the root: anyone can check a copy of the medium
 # with `sha256sum -c SHA256SUMS` there.
-(cd "$root" && find . -type f ! -path ./SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
-  tr '\n' '\0' | xargs -0 sha256sum) > "$root/SHA256SUMS"
+"$host/setup_pack" --sums "$root"
 
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
