@@ -1,10 +1,10 @@
 // Builds the one self-contained page: the compiled rules' script, medium_check's, the
 // page's TypeScript bundled by esbuild, and the styles, inlined into page/index.html.
-// Usage: node build.mjs RULES.js CHECK.js OUTPUT.html
+// Usage: node build.mjs RULES.js CHECK.js PACK.js OUTPUT.html
 import { build } from 'esbuild';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [rulesFile, checkFile, output] = process.argv.slice(2);
+const [rulesFile, checkFile, packFile, output] = process.argv.slice(2);
 const here = new URL('.', import.meta.url).pathname;
 const bundle = await build({
   entryPoints: [here + 'src/main.ts'],
@@ -20,5 +20,6 @@ const html = readFileSync(here + 'page/index.html', 'utf8')
   .replace('/*STYLE*/', () => readFileSync(here + 'page/style.css', 'utf8'))
   .replace('/*RULES*/', () => inline(readFileSync(rulesFile, 'utf8')))
   .replace('/*CHECK*/', () => inline(readFileSync(checkFile, 'utf8')))
+  .replace('/*PACK*/', () => inline(readFileSync(packFile, 'utf8')))
   .replace('/*PAGE*/', () => inline(bundle.outputFiles[0].text));
 writeFileSync(output, html);

@@ -88,6 +88,14 @@ emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" -I"$out" -is
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createCheck -sINVOKE_RUN=0 \
   -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 \
   -sALLOW_MEMORY_GROWTH=1 -o "$out/check.js"
+# setup_pack, for the medium the page exports: the launchers written, and the medium's
+# own files.
+emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" \
+  "$top/tools/setup_pack.cpp" "$top/tools/Pack.cpp" "$top/tools/Sha256.cpp" \
+  "$top/framework/Carried.cpp" "$top/framework/Text.cpp" \
+  -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createPack -sINVOKE_RUN=0 \
+  -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 \
+  -sALLOW_MEMORY_GROWTH=1 -o "$out/pack.js"
 (cd "$top/editor" && npx tsc -p .)
-node "$top/editor/build.mjs" "$out/rules.js" "$out/check.js" "$out/layout-editor.html"
+node "$top/editor/build.mjs" "$out/rules.js" "$out/check.js" "$out/pack.js" "$out/layout-editor.html"
 echo "editor: $out/layout-editor.html"

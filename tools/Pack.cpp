@@ -379,6 +379,12 @@ std::optional<Bytes> CarryInPe(const Bytes& bare, const std::vector<carried::Par
     kept = *read;
   else
     return std::nullopt;
+  for (const Resource& r : kept)
+    if (r.type == "#10" && r.name == carried::kForm) {
+      problem = "it carries a window already (it is a copy the builder made): give the launcher "
+                "as built, from the kit's launchers folder";
+      return std::nullopt;
+    }
 
   // The icon group MAINICON and its images, numbered from 1.
   std::vector<Bytes> images;

@@ -28,17 +28,18 @@ export function pictureSize(b: Uint8Array): [number, number] | null {
   return null;
 }
 
-// The content folder's files, each path below the folder with / between names (the
-// picker gives them with the folder's own name first).
-export function contentPaths(files: FileList): string[] {
-  return Array.from(files, (f) => {
-    const path = (f as File & { webkitRelativePath: string }).webkitRelativePath || f.name;
-    return path.slice(path.indexOf('/') + 1);
-  }).filter((p) => p.length > 0);
+// The content folder's files, each with its path below the folder with / between names
+// (the picker gives them with the folder's own name first).
+export function contentFiles(files: FileList): { path: string; file: File }[] {
+  return Array.from(files, (file) => {
+    const path = (file as File & { webkitRelativePath: string }).webkitRelativePath || file.name;
+    return { path: path.slice(path.indexOf('/') + 1), file };
+  }).filter((c) => c.path.length > 0);
 }
 
-export function download(name: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+export function download(name: string, text: string | Blob): void {
+  const blob = typeof text === 'string' ? new Blob([text], { type: 'text/plain;charset=utf-8' }) : text;
+  const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
   a.download = name;

@@ -3,7 +3,8 @@
 import { ArtworkView, readArtwork, type ViewState } from './artwork';
 import { attachEditing } from './editing';
 import { Fields } from './fields';
-import { bytesOf, contentPaths, download, pictureSize } from './files';
+import { bytesOf, contentFiles, download, pictureSize } from './files';
+import { exportMedium, kLaunchers } from './medium';
 import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, shown, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
@@ -31,6 +32,10 @@ async function start(): Promise<void> {
   // folder's names (the build's checks need only those).
   let artworkFile: { name: string; bytes: Blob } | null = null;
   let contentNames: string[] = [];
+  // The content folder's files themselves, and the kit's launchers, for an export
+  // (not kept between sessions: the browser keeps no folder).
+  let contentList: { path: string; file: File }[] = [];
+  const launchers = new Map<string, File>();
   // The pictures as make medium judges them (medium_check, run in the page), and for
   // which layout, pictures and content it last did.
   const pictures = new PictureChecks();
@@ -379,11 +384,53 @@ async function start(): Promise<void> {
   const content = $<HTMLInputElement>('content');
   content.addEventListener('change', () => {
     if (!content.files) return;
-    const paths = contentPaths(content.files);
+    contentList = contentFiles(content.files);
+    const paths = contentList.map((c) => c.path);
     useContent(paths);
     say(`Content folder: ${paths.length} files.`);
     changed();
   });
+  // The medium exported: the kit's launchers, and what Windows shows of SETUP.EXE.
+  const launchersInput = $<HTMLInputElement>('launchers');
+  launchersInput.addEventListener('change', () => {
+    launchers.clear();
+    // The folder's own files: a launcher of the same name further down is another's.
+    for (const file of Array.from(launchersInput.files ?? [])) {
+      const path = (file as File & { webkitRelativePath: string }).webkitRelativePath || file.name;
+      if (path.split('/').length <= 2 && kLaunchers.includes(file.name)) launchers.set(file.name, file);
+    }
+    say(`Launchers folder: ${launchers.size} of the ${kLaunchers.length} launchers ` +
+      `(${kLaunchers.join(', ')}).`);
+  });
+  $('export').addEventListener('click', async () => {
+    const exported = $('exported');
+    const missing = [
+      artworkPicture ? '' : 'the artwork',
+      contentList.length ? '' : 'the content folder (again, after a restored session)',
+      launchers.size === kLaunchers.length ? '' :
+        `the kit's launchers folder, holding ${kLaunchers.join(', ')}`,
+    ].filter(Boolean);
+    if (missing.length) {
+      exported.textContent = `To export the medium, give ${missing.join(', ')}.`;
+      return;
+    }
+    exported.textContent = 'Exporting the medium...';
+    const value = (id: string) => $<HTMLInputElement>(id).value;
+    const result = await exportMedium(pictures, {
+      layout: written.text, artwork: artworkPicture!, artwork2x: artwork2xPicture, content: contentList,
+      launchers, company: value('company'), product: value('product'), version: value('version'),
+      label: 'SETUP',
+    });
+    if (!result.zip) {
+      exported.textContent = 'Not exported: the build refuses it as it stands: ' +
+        result.said.map((l) => l.replace(/^medium: refused: /, '')).join(' ');
+      return;
+    }
+    download('medium.zip', result.zip);
+    exported.textContent = `Exported medium.zip: the medium's folder, ${result.files} files. ` +
+      'Sign SETUP.EXE and make the ISO image as the publisher\'s guide says.';
+  });
+
   // A picture or a layout dropped anywhere on the page.
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => {

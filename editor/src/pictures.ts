@@ -8,6 +8,7 @@ interface Module {
   callMain(args: string[]): number;
   FS: {
     writeFile(path: string, data: Uint8Array | string): void;
+    readFile(path: string): Uint8Array;
     mkdirTree(path: string): void;
     rmdir(path: string): void;
     unlink(path: string): void;
@@ -47,40 +48,67 @@ export interface PictureVerdict {
   warnings: PictureProblem[];
 }
 
+// One run of medium_check: its exit code, what it printed on standard error, and the
+// files it wrote (with --out).
+export interface Run {
+  code: number;
+  said: string[];
+  read(path: string): Uint8Array | null;
+}
+
 export class PictureChecks {
   private module: Promise<Module> | null = null;
   private said: string[] = [];
 
-  // What make medium says of `artwork` (and `artwork2x`) for this layout and content.
-  async judge(layout: string, content: string[], artwork: Picture, artwork2x: Picture | null): Promise<PictureVerdict> {
+  // Runs medium_check with `args` on fresh folders: /in holding `files`, /content the
+  // content folder's names (empty files), /made empty for what it writes. The demo's
+  // notice and icon are in /res.
+  async run(args: string[], files: Record<string, Uint8Array | string>, content: string[]): Promise<Run> {
     loadCheck();
     this.module ??= createCheck({ print: () => undefined, printErr: (t) => this.said.push(t) });
     const m = await this.module;
-    clear(m, '/in');
-    clear(m, '/content');
-    m.FS.mkdirTree('/in/artwork');
-    m.FS.mkdirTree('/in/artwork2x');
-    m.FS.mkdirTree('/content');
+    for (const dir of ['/in', '/content', '/made']) {
+      clear(m, dir);
+      m.FS.mkdirTree(dir);
+    }
     for (const path of content) {
       const slash = path.lastIndexOf('/');
       if (slash > 0) m.FS.mkdirTree('/content/' + path.slice(0, slash));
       m.FS.writeFile('/content/' + path, '');
     }
-    m.FS.writeFile('/in/layout.ini', layout);
-    // Under their own names, so what is said names them.
-    const at = '/in/artwork/' + safe(artwork.name);
-    m.FS.writeFile(at, artwork.bytes);
-    const args = ['--layout', '/in/layout.ini', '--content', '/content'];
-    let at2x = '';
-    if (artwork2x) {
-      at2x = '/in/artwork2x/' + safe(artwork2x.name);
-      m.FS.writeFile(at2x, artwork2x.bytes);
-      args.push('--artwork2x', at2x);
+    for (const [path, bytes] of Object.entries(files)) {
+      m.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+      m.FS.writeFile(path, bytes);
     }
     this.said = [];
-    m.callMain([...args, at, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/']);
+    const code = m.callMain(args);
+    return {
+      code,
+      said: this.said,
+      read: (path) => {
+        try {
+          return m.FS.readFile(path);
+        } catch {
+          return null;
+        }
+      },
+    };
+  }
+
+  // What make medium says of `artwork` (and `artwork2x`) for this layout and content.
+  async judge(layout: string, content: string[], artwork: Picture, artwork2x: Picture | null): Promise<PictureVerdict> {
+    const at = '/in/artwork/' + safe(artwork.name);
+    const at2x = artwork2x ? '/in/artwork2x/' + safe(artwork2x.name) : '';
+    const files: Record<string, Uint8Array | string> = { '/in/layout.ini': layout, [at]: artwork.bytes };
+    const args = ['--layout', '/in/layout.ini', '--content', '/content'];
+    if (artwork2x) {
+      files[at2x] = artwork2x.bytes;
+      args.push('--artwork2x', at2x);
+    }
+    const run = await this.run([...args, at, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/'],
+      files, content);
     const verdict: PictureVerdict = { refusals: [], warnings: [] };
-    for (const line of this.said) {
+    for (const line of run.said) {
       const said = /^medium: (refused|warning): (.*)$/.exec(line);
       if (!said) continue;
       for (const [path, name, label] of [[at, artwork.name, 'Artwork'],
@@ -97,9 +125,10 @@ export class PictureChecks {
 }
 
 // A file's name as a name in the module's folder: a slash would make it a path.
-const safe = (name: string) => name.replaceAll('/', '_') || 'picture';
+export const safe = (name: string) => name.replaceAll('/', '_') || 'picture';
 
-function clear(m: Module, dir: string): void {
+// Empties and removes a folder of a module's memory file system.
+export function clear(m: { FS: Module['FS'] }, dir: string): void {
   let names: string[];
   try {
     names = m.FS.readdir(dir);

@@ -716,3 +716,65 @@ test('every picture the build refuses the page refuses, in the build\'s words', 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The medium exported from the page, file by file and mode by mode, is the folder
+// make medium (and so the kit's setup-builder) makes from the same inputs.
+test('the medium exported from the page is the folder the builder makes, byte for byte', async () => {
+  const kit = join(top, 'examples/publisher');
+  const build = process.env.BUILD ?? 'build';
+  execFileSync(join(top, 'scripts/launchers.sh'), [join(top, 'build-launchers')], {
+    env: { ...process.env, SETUP_HOST_BUILD: join(top, build) }, stdio: 'ignore' });
+  const out = mkdtempSync(join(dir, 'built-'));
+  const built = spawnSync(join(top, 'scripts/medium.sh'), [], {
+    cwd: top, encoding: 'utf8',
+    env: { ...process.env, OUT: out, BUILD: build, LAYOUT: join(kit, 'layout.ini'), ARTWORK: join(kit, 'artwork.png'),
+      ARTWORK2X: join(kit, 'artwork2x.png'), CONTENT: join(kit, 'content'), COMPANY: 'Caf\u00e9 Soft',
+      PRODUCT: 'Example Product', VERSION: '1.2.3' },
+  });
+  assert.equal(built.status, 0, built.stderr);
+
+  const { page, errors } = await open();
+  await page.getByLabel('Content folder').setInputFiles(join(kit, 'content'));
+  await openLayout(page, join(kit, 'layout.ini'), '5 buttons');
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(kit, 'artwork.png'));
+  await page.getByLabel('Artwork at 2x').setInputFiles(join(kit, 'artwork2x.png'));
+  // Asked too early, it says what it lacks.
+  await page.getByRole('button', { name: 'Export medium' }).click();
+  assert.match(await page.locator('#exported').textContent(), /give the kit's launchers folder/);
+  await page.getByLabel('Launchers folder').setInputFiles(join(top, 'build-launchers'));
+  await page.getByLabel('Company', { exact: true }).fill('Caf\u00e9 Soft');
+  await page.getByLabel('Product', { exact: true }).fill('Example Product');
+  await page.getByLabel('Version', { exact: true }).fill('1.2.3');
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Export medium' }).click(),
+  ]);
+  const zipFile = join(dir, 'medium.zip');
+  await download.saveAs(zipFile);
+  assert.match(await page.locator('#exported').textContent(), /^Exported medium\.zip: the medium's folder, \d+ files/);
+  // Each entry's bytes and mode against the built folder's.
+  const listed = execFileSync('python3', ['-c', `
+import hashlib, os, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for i in z.infolist():
+    if not i.filename.endswith('/'):
+        print(i.filename, oct(i.external_attr >> 16 & 0o777), hashlib.sha256(z.read(i)).hexdigest())
+root = sys.argv[2]
+for d, _, files in os.walk(root):
+    for f in files:
+        p = os.path.join(d, f)
+        print('built', os.path.relpath(p, root), oct(os.stat(p).st_mode & 0o777),
+              hashlib.sha256(open(p, 'rb').read()).hexdigest())
+`, zipFile, join(out, 'root')], { encoding: 'utf8' }).trim().split('\n');
+  const inZip = listed.filter((l) => !l.startsWith('built ')).sort();
+  const inFolder = listed.filter((l) => l.startsWith('built ')).map((l) => l.slice(6)).sort();
+  assert.deepEqual(inZip, inFolder);
+  assert.ok(inZip.some((l) => l.startsWith('SETUP.EXE 0o755 ')) && inZip.length >= 8, inZip.join('\n'));
+  // A refused identity is said, and nothing is exported.
+  await page.getByLabel('Version', { exact: true }).fill('1.2.3.4.5');
+  await page.getByRole('button', { name: 'Export medium' }).click();
+  await page.waitForFunction(() => document.getElementById('exported').textContent.startsWith('Not exported'));
+  assert.match(await page.locator('#exported').textContent(), /VERSION '1\.2\.3\.4\.5'/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

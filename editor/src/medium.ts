@@ -1,0 +1,210 @@
+// The medium exported from the page: the builder's own programs compiled to
+// WebAssembly (medium_check to check and convert, setup_pack to write the launchers,
+// the autorun files and SHA256SUMS), run on the page's inputs and the kit's launchers,
+// so each file is the one the kit's setup-builder writes for the same inputs. The
+// folder is given as a zip; signing SETUP.EXE and writing the ISO image are left to
+// osslsigncode and xorriso, as the guide says.
+import { clear, safe, type Picture, type PictureChecks } from './pictures';
+
+interface Module {
+  callMain(args: string[]): number;
+  FS: {
+    writeFile(path: string, data: Uint8Array | string): void;
+    readFile(path: string): Uint8Array;
+    mkdirTree(path: string): void;
+    rmdir(path: string): void;
+    unlink(path: string): void;
+    readdir(path: string): string[];
+    isDir(mode: number): boolean;
+    stat(path: string): { mode: number };
+  };
+}
+
+declare global {
+  function createPack(options: { print: (t: string) => void; printErr: (t: string) => void }): Promise<Module>;
+}
+
+export interface MediumInputs {
+  layout: string;
+  artwork: Picture;
+  artwork2x: Picture | null;
+  content: { path: string; file: File }[];
+  launchers: Map<string, File>; // SETUP.EXE, SETUP.x86_64, SETUP.aarch64
+  company: string;
+  product: string;
+  version: string;
+  label: string;
+}
+
+export interface Exported {
+  zip: Blob | null;
+  said: string[]; // what the builder said: its refusals, if it built nothing
+  files: number;
+}
+
+// The launchers the export needs, as the kit holds them in launchers/.
+export const kLaunchers = ['SETUP.EXE', 'SETUP.x86_64', 'SETUP.aarch64'];
+
+// Makes the medium's folder with medium_check and setup_pack, and zips it.
+export async function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
+  // 1. The checks, with the build's arguments, writing what the launchers carry.
+  const art = '/in/artwork/' + safe(inputs.artwork.name);
+  const files: Record<string, Uint8Array | string> = { '/in/layout.ini': inputs.layout, [art]: inputs.artwork.bytes };
+  const args = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version,
+    '--label', inputs.label, '--icon-out', '/made/icon.ico', '--out', '/made', '--layout', '/in/layout.ini',
+    '--content', '/content'];
+  if (inputs.artwork2x) {
+    const art2x = '/in/artwork2x/' + safe(inputs.artwork2x.name);
+    files[art2x] = inputs.artwork2x.bytes;
+    args.push('--artwork2x', art2x);
+  }
+  const checked = await checks.run([...args, art, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/'],
+    files, inputs.content.map((c) => c.path));
+  if (checked.code !== 0)
+    return { zip: null, said: checked.said.filter((l) => l.startsWith('medium: refused: ')), files: 0 };
+  const made = (name: string) => checked.read('/made/' + name);
+  // The pictures carried: a PNG's colours and holes as made, a JPEG cut to its picture,
+  // else the file as given (as make medium takes them).
+  const artwork = made('artwork.jpg') ?? inputs.artwork.bytes;
+  const mask = made('artwork-mask.gif');
+  const mask2x = made('artwork2x-mask.gif');
+  const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.artwork2x?.bytes ?? null;
+  const runTargets = new TextDecoder().decode(made('run-targets') ?? new Uint8Array()).split('\n').filter(Boolean);
+  const run = (m: Module, a: string[]) => m.callMain(a);
+
+  // 2. The launchers written, with the content and the medium's own files.
+  const pack = await loadPack();
+  for (const dir of ['/parts', '/launchers', '/root']) {
+    clear(pack, dir);
+    pack.FS.mkdirTree(dir);
+  }
+  const part = (name: string, bytes: Uint8Array) => {
+    pack.FS.writeFile('/parts/' + name, bytes);
+    return '/parts/' + name;
+  };
+  const packArgs = ['--form', part('form', made('form')!), '--artwork', part('artwork', artwork),
+    '--notice', part('notice.gif', checked.read('/res/notice.gif')!),
+    '--icon', part('icon.ico', made('icon.ico')!),
+    '--company', inputs.company, '--product', inputs.product, '--version', inputs.version];
+  if (mask) packArgs.push('--artwork-mask', part('mask', mask));
+  if (artwork2x) packArgs.push('--artwork2x', part('artwork2x', artwork2x));
+  if (mask2x) packArgs.push('--artwork2x-mask', part('mask2x', mask2x));
+  for (const name of kLaunchers) {
+    pack.FS.writeFile('/launchers/' + name, new Uint8Array(await inputs.launchers.get(name)!.arrayBuffer()));
+    packArgs.push(name === 'SETUP.EXE' ? '--windows' : '--linux', '/launchers/' + name, '/root/' + name);
+  }
+  for (const { path, file } of inputs.content) {
+    const slash = path.lastIndexOf('/');
+    if (slash > 0) pack.FS.mkdirTree('/root/' + path.slice(0, slash));
+    pack.FS.writeFile('/root/' + path, new Uint8Array(await file.arrayBuffer()));
+  }
+  if (run(pack, packArgs) !== 0 || run(pack, ['--autorun', '/root', inputs.label, 'linux windows']) !== 0 ||
+      run(pack, ['--sums', '/root']) !== 0) {
+    return { zip: null, said: ['setup_pack could not write the medium'], files: 0 };
+  }
+  // 3. The folder as a zip, with the modes make medium gives: what may be run rwxr-xr-x.
+  const runnable = new Set(['SETUP.EXE', 'SETUP.x86_64', 'SETUP.aarch64', 'autorun',
+    ...runTargets.map((t) => t.replaceAll('\\', '/'))]);
+  const entries: ZipEntry[] = [];
+  const walk = (dir: string, below: string) => {
+    for (const name of pack.FS.readdir(dir).filter((n) => n !== '.' && n !== '..').sort()) {
+      const path = below ? below + '/' + name : name;
+      if (pack.FS.isDir(pack.FS.stat(dir + '/' + name).mode)) {
+        entries.push({ path: path + '/', bytes: new Uint8Array(), mode: 0o40755 });
+        walk(dir + '/' + name, path);
+      } else {
+        entries.push({ path, bytes: pack.FS.readFile(dir + '/' + name), mode: runnable.has(path) ? 0o100755 : 0o100644 });
+      }
+    }
+  };
+  walk('/root', '');
+  return { zip: zip(entries), said: [], files: entries.filter((e) => !e.path.endsWith('/')).length };
+}
+
+let packModule: Promise<Module> | null = null;
+
+function loadPack(): Promise<Module> {
+  if (typeof createPack !== 'function') {
+    const script = document.createElement('script');
+    script.textContent = document.getElementById('pack-source')?.textContent ?? '';
+    document.head.append(script);
+  }
+  packModule ??= createPack({ print: () => undefined, printErr: () => undefined });
+  return packModule;
+}
+
+// --- a zip archive, stored (the launchers and pictures are compressed already) ---------
+
+interface ZipEntry {
+  path: string;
+  bytes: Uint8Array;
+  mode: number; // Unix mode, kept in the entry's external attributes
+}
+
+const crcTable = (() => {
+  const t = new Uint32Array(256);
+  for (let i = 0; i < 256; ++i) {
+    let c = i;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    t[i] = c >>> 0;
+  }
+  return t;
+})();
+
+function crc32(b: Uint8Array): number {
+  let c = 0xffffffff;
+  for (let i = 0; i < b.length; ++i) c = crcTable[(c ^ b[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function zip(entries: ZipEntry[]): Blob {
+  const parts: BlobPart[] = [];
+  const central: Uint8Array[] = [];
+  let offset = 0;
+  // Every entry dated 1980-01-01 00:00, the earliest a zip holds: the same archive for
+  // the same files.
+  const time = 0, date = (0 << 9) | (1 << 5) | 1;
+  for (const e of entries) {
+    const name = new TextEncoder().encode(e.path);
+    const crc = crc32(e.bytes);
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    local.setUint16(4, 20, true);
+    local.setUint16(6, 0x0800, true);  // names in UTF-8
+    local.setUint16(8, 0, true);  // stored
+    local.setUint16(10, time, true);
+    local.setUint16(12, date, true);
+    local.setUint32(14, crc, true);
+    local.setUint32(18, e.bytes.length, true);
+    local.setUint32(22, e.bytes.length, true);
+    local.setUint16(26, name.length, true);
+    parts.push(local.buffer, name, e.bytes);
+    const entry = new DataView(new ArrayBuffer(46));
+    entry.setUint32(0, 0x02014b50, true);
+    entry.setUint16(4, (3 << 8) | 20, true);  // made on Unix
+    entry.setUint16(6, 20, true);
+    entry.setUint16(8, 0x0800, true);
+    entry.setUint16(12, time, true);
+    entry.setUint16(14, date, true);
+    entry.setUint32(16, crc, true);
+    entry.setUint32(20, e.bytes.length, true);
+    entry.setUint32(24, e.bytes.length, true);
+    entry.setUint16(28, name.length, true);
+    entry.setUint32(38, (e.mode << 16) >>> 0, true);
+    entry.setUint32(42, offset, true);
+    const record = new Uint8Array(46 + name.length);
+    record.set(new Uint8Array(entry.buffer), 0);
+    record.set(name, 46);
+    central.push(record);
+    offset += 30 + name.length + e.bytes.length;
+  }
+  const size = central.reduce((n, c) => n + c.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, entries.length, true);
+  end.setUint16(10, entries.length, true);
+  end.setUint32(12, size, true);
+  end.setUint32(16, offset, true);
+  parts.push(...central, end.buffer);
+  return new Blob(parts, { type: 'application/zip' });
+}
