@@ -1,5 +1,7 @@
 #include "Carried.h"
 
+#include "CarriedFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,20 +11,7 @@ namespace carried {
 
 namespace {
 
-constexpr char kFormHeading[] = "SETUP FORM 1";
-constexpr char kFormFamily[] = "SETUP FORM ";
-constexpr char kPayloadMagic[] = "SETUP-CARRIED-1\n";
-constexpr char kPayloadFamily[] = "SETUP-CARRIED-";
-constexpr std::size_t kMagicSize = sizeof kPayloadMagic - 1;
-
-std::string Hex(const Checksum& sum) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s(32, '0');
-  std::uint64_t v[2] = {sum.a, sum.b};
-  for (int half = 0; half < 2; ++half)
-    for (int i = 15; i >= 0; --i, v[half] >>= 4) s[16 * half + i] = digits[v[half] & 15];
-  return s;
-}
+using namespace format;
 
 std::optional<Checksum> ReadHex(const std::string& text) {
   if (text.size() != 32) return std::nullopt;
@@ -37,29 +26,9 @@ std::optional<Checksum> ReadHex(const std::string& text) {
   return sum;
 }
 
-bool Carriable(const std::string& text) {
-  return text.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
-}
-
-const char* Verb(Action::Kind k) {
-  return k == Action::kRun ? "run" : k == Action::kOpen ? "open" : "exit";
-}
-
-void WriteAction(std::string& o, const char* prefix, const Action& a) {
-  o += std::string(prefix) + " " + Verb(a.kind) + "\n";
-  if (a.kind == Action::kExit) return;
-  o += std::string(prefix) + "-target " + a.target + "\n";
-  if (a.kind == Action::kRun) o += std::string(prefix) + "-parameters " + a.parameters + "\n";
-  if (a.address) o += std::string(prefix) + "-address\n";
-}
-
 std::uint32_t Le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
-}
-
-void PutLe32(std::vector<unsigned char>& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 // A form's lines, each a key and the rest of the line after one space.
@@ -154,53 +123,31 @@ bool Inside(const vcl::TRect& r, int width, int height) {
 
 }  // namespace
 
-Checksum Sum(const unsigned char* data, std::size_t size) {
+Checksum Sum(const unsigned char* data, std::size_t size, const Release& release) {
   // Two running sums of the bytes read as little-endian 64-bit words (the last one
   // completed with zeros), started from the length: a changed word changes the first,
-  // two words changed alike in opposite ways, or swapped, change the second.
+  // two words changed alike in opposite ways, or swapped, change the second. Read in
+  // steps of 64 KB, each handed to `release` once read.
   std::uint64_t a = size, b = 0;
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, data + i, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    a += w;
-    b += a;
+  constexpr std::size_t kStep = 64 * 1024;
+  while (i + 8 <= size) {
+    const std::size_t step_end = std::min(size / 8 * 8, i + kStep);
+    const std::size_t step_start = i;
+    for (; i < step_end; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      a += w;
+      b += a;
+    }
+    if (release) release(data + step_start, step_end - step_start);
   }
   std::uint64_t last = 0;
   for (std::size_t k = 0; i + k < size; ++k) last |= std::uint64_t(data[i + k]) << (8 * k);
   a += last;
   b += a;
   return {a, b};
-}
-
-std::string WriteForm(const Layout& layout, const std::vector<Part>& pictures) {
-  std::string o = std::string(kFormHeading) + "\n";
-  o += "at " + std::to_string(layout.left) + " " + std::to_string(layout.top) + "\n";
-  o += "size " + std::to_string(layout.width) + " " + std::to_string(layout.height) + "\n";
-  o += "picture " + std::to_string(layout.picture_width) + " " +
-       std::to_string(layout.picture_height) + "\n";
-  o += "band " + std::to_string(layout.band) + (layout.band_fixed ? " fixed" : " scales") + "\n";
-  for (const Button& b : layout.buttons) {
-    for (const std::string* text : {&b.id, &b.name, &b.action.target, &b.action.parameters})
-      if (!Carriable(*text)) return "";
-    if (b.linux_action &&
-        (!Carriable(b.linux_action->target) || !Carriable(b.linux_action->parameters)))
-      return "";
-    if (b.id.empty() || b.id.find(' ') != std::string::npos) return "";
-    o += "button " + b.id + "\n";
-    o += "place " + std::to_string(b.place.Left) + " " + std::to_string(b.place.Top) + " " +
-         std::to_string(b.place.Width) + " " + std::to_string(b.place.Height) + "\n";
-    o += "name " + b.name + "\n";
-    WriteAction(o, "action", b.action);
-    if (b.linux_action) WriteAction(o, "linux", *b.linux_action);
-    if (b.then_exit) o += "then exit\n";
-  }
-  for (const Part& p : pictures)
-    o += "part " + p.name + " " + std::to_string(p.bytes.size()) + " " +
-         Hex(Sum(p.bytes.data(), p.bytes.size())) + "\n";
-  const auto* bytes = reinterpret_cast<const unsigned char*>(o.data());
-  return o + "check " + Hex(Sum(bytes, o.size())) + "\n";
 }
 
 std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::string& problem) {
@@ -297,18 +244,6 @@ std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::s
   return form;
 }
 
-std::vector<unsigned char> WritePayload(const std::vector<Part>& parts) {
-  std::vector<unsigned char> o(kPayloadMagic, kPayloadMagic + kMagicSize);
-  PutLe32(o, std::uint32_t(parts.size()));
-  for (const Part& p : parts) {
-    o.push_back(static_cast<unsigned char>(p.name.size()));
-    o.insert(o.end(), p.name.begin(), p.name.end());
-    PutLe32(o, std::uint32_t(p.bytes.size()));
-  }
-  for (const Part& p : parts) o.insert(o.end(), p.bytes.begin(), p.bytes.end());
-  return o;
-}
-
 std::optional<std::vector<View>> ReadPayload(const unsigned char* data, std::size_t size,
                                              std::string& problem) {
   const auto damaged = [&problem](const char* why) {
@@ -380,7 +315,7 @@ std::optional<std::uint64_t> ElfEnd(const unsigned char* d, std::size_t size) {
   return end;
 }
 
-std::optional<Loaded> Load(const FindPart& find, std::string& problem) {
+std::optional<Loaded> Load(const FindPart& find, std::string& problem, const Release& release) {
   problem.clear();
   const std::optional<View> form_part = find(kForm, problem);
   if (!form_part) {
@@ -413,7 +348,7 @@ std::optional<Loaded> Load(const FindPart& find, std::string& problem) {
       if (problem.empty()) problem = "it lacks its part " + p.name;
       return std::nullopt;
     }
-    if (v->size != p.size || !(Sum(v->data, v->size) == p.sum)) {
+    if (v->size != p.size || !(Sum(v->data, v->size, release) == p.sum)) {
       problem = "its part " + p.name + " is damaged (its size or checksum does not match)";
       return std::nullopt;
     }

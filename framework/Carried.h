@@ -78,7 +78,9 @@ struct Checksum {
   std::uint64_t a = 0, b = 0;
   bool operator==(const Checksum&) const = default;
 };
-Checksum Sum(const unsigned char* data, std::size_t size);
+// Bytes that have been read, which whoever holds them may let go.
+using Release = std::function<void(const unsigned char* data, std::size_t size)>;
+Checksum Sum(const unsigned char* data, std::size_t size, const Release& release = nullptr);
 
 // The form as carried: the layout and each other part's name, size and checksum, then
 // a checksum of the form itself. Empty when a text cannot be carried (a line break in a
@@ -130,7 +132,10 @@ struct Loaded {
 // it as the executable's icon group); every other part the form names must be there
 // with its size and checksum.
 using FindPart = std::function<std::optional<View>(const char* name, std::string& problem)>;
-std::optional<Loaded> Load(const FindPart& find, std::string& problem);
+// Each part's bytes are handed to `release` once checked: the pictures are read again
+// only where they are decoded.
+std::optional<Loaded> Load(const FindPart& find, std::string& problem,
+                           const Release& release = nullptr);
 // Finds parts among those of a payload read with ReadPayload.
 FindPart Among(std::vector<View> parts);
 

@@ -20,4 +20,9 @@ std::string PrepareProcess(const char* argv0);
 // `problem` said when what holds the parts is damaged.
 std::optional<carried::View> CarriedPart(const char* name, std::string& problem);
 
+// Bytes of the parts that have been read for their check: the platform may let the
+// memory holding them go (a picture's bytes are read again where it is decoded), so
+// the check costs no memory beyond its moment.
+void CarriedRead(const unsigned char* data, std::size_t size);
+
 }  // namespace seam

@@ -82,7 +82,7 @@ cmake "-DFILES=layout.ini=$top/res/layout.ini" -DOUT="$out/demo_layout" -P "$top
 emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" -I"$out" -isystem "$deps/include" \
   "$top/tools/medium_check.cpp" "$out/demo_layout.cpp" "$top/tools/Layout.cpp" "$top/tools/Url.cpp" \
   "$top/tools/Report.cpp" "$top/tools/Png.cpp" "$top/framework/Text.cpp" \
-  "$top/framework/Pictures.cpp" "$top/framework/Carried.cpp" \
+  "$top/framework/Pictures.cpp" "$top/framework/Carried.cpp" "$top/framework/CarriedWrite.cpp" \
   "$deps/lib/libpng.a" "$deps/lib/libz.a" "$deps/lib/libjpeg.a" "$deps/lib/libgif.a" \
   --embed-file "$top/res/notice.gif@/res/notice.gif" --embed-file "$top/res/MAINICON.ico@/res/MAINICON.ico" \
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createCheck -sINVOKE_RUN=0 \
@@ -92,7 +92,7 @@ emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" -I"$out" -is
 # own files.
 emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" \
   "$top/tools/setup_pack.cpp" "$top/tools/Pack.cpp" "$top/tools/Sha256.cpp" \
-  "$top/framework/Carried.cpp" "$top/framework/Text.cpp" \
+  "$top/framework/Carried.cpp" "$top/framework/CarriedWrite.cpp" "$top/framework/Text.cpp" \
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createPack -sINVOKE_RUN=0 \
   -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 \
   -sALLOW_MEMORY_GROWTH=1 -o "$out/pack.js"

@@ -9,8 +9,8 @@
 
 namespace SETUP {
 
-bool Take(const carried::FindPart& find, std::string& problem) {
-  const std::optional<carried::Loaded> loaded = carried::Load(find, problem);
+bool Take(const carried::FindPart& find, std::string& problem, const carried::Release& release) {
+  const std::optional<carried::Loaded> loaded = carried::Load(find, problem, release);
   if (!loaded) return false;
   Tfrm_utama::Describe(*loaded);
   Tfrm_msg::Picture = loaded->notice;
@@ -23,17 +23,17 @@ bool Take(const unsigned char* payload, std::size_t size, std::string& problem) 
 }
 
 int Main() {
-  return Main(seam::CarriedPart);
+  return Main(seam::CarriedPart, seam::CarriedRead);
 }
 
-int Main(const carried::FindPart& find) {
+int Main(const carried::FindPart& find, const carried::Release& release) {
   using vcl::Application;
   try {
     Application->Initialize();
     // The window is what the launcher carries; a copy that lost or damaged it says so
     // and starts nothing.
     std::string problem;
-    if (!Take(find, problem))
+    if (!Take(find, problem, release))
       throw std::runtime_error("This launcher cannot show its window: " + problem +
                                ". Copy the medium again from where it came from.");
     Application->CreateForm<Tfrm_utama>(frm_utama);

@@ -68,20 +68,23 @@ Payload ReadOwnPayload() {
     return p;
   }
   const std::size_t file_size = std::size_t(st.st_size);
-  void* map = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
-  std::optional<std::uint64_t> end;
-  if (map != MAP_FAILED) {
-    const auto* file = static_cast<const unsigned char*>(map);
-    end = carried::ElfEnd(file, std::min<std::size_t>(file_size, 64 * 1024));
-    if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
-      p.bytes = file + *end;
+  // Where the executable's own bytes end, from its headers.
+  unsigned char head[64 * 1024];
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  const std::optional<std::uint64_t> end =
+      n > 0 ? carried::ElfEnd(head, std::size_t(n)) : std::nullopt;
+  if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
+    // The parts alone, mapped from the page they start in: nothing of the program's
+    // own bytes is held twice.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t from = std::size_t(*end) / page * page;
+    void* map = mmap(nullptr, file_size - from, PROT_READ, MAP_PRIVATE, fd, off_t(from));
+    if (map != MAP_FAILED) {
+      // Only the pages a picture's decoding reads are held, none around them.
+      madvise(map, file_size - from, MADV_RANDOM);
+      p.bytes = static_cast<const unsigned char*>(map) + (std::size_t(*end) - from);
       p.size = file_size - std::size_t(*end);
-    }
-  } else {
-    unsigned char head[64 * 1024];
-    const ssize_t n = pread(fd, head, sizeof head, 0);
-    if (n > 0) end = carried::ElfEnd(head, std::size_t(n));
-    if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
+    } else {
       p.read.resize(file_size - std::size_t(*end));
       std::size_t got = 0;
       while (got < p.read.size()) {
@@ -102,8 +105,25 @@ Payload ReadOwnPayload() {
 
 }  // namespace
 
-std::optional<carried::View> CarriedPart(const char* name, std::string& problem) {
+const Payload& OwnPayload() {
   static const Payload payload = ReadOwnPayload();
+  return payload;
+}
+
+void CarriedRead(const unsigned char* data, std::size_t size) {
+  // The mapped pages are the file's, unchanged: dropped, they are read again from the
+  // page cache where a picture is decoded, and the rest (the 2x artwork on a screen at
+  // 100 %) is not held at all. Only whole pages of the mapping are dropped.
+  const Payload& p = OwnPayload();
+  if (!p.size || !p.read.empty() || data < p.bytes || data + size > p.bytes + p.size) return;
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+std::optional<carried::View> CarriedPart(const char* name, std::string& problem) {
+  const Payload& payload = OwnPayload();
   for (const carried::View& v : payload.parts)
     if (v.name == name) return v;
   // Nothing after the executable: the launcher carries no window at all, which the

@@ -61,6 +61,9 @@ std::string PrepareProcess(const char* argv0) {
   return out;
 }
 
+// The resources are mapped with the executable, and the system pages them as it needs.
+void CarriedRead(const unsigned char*, std::size_t) {}
+
 // The builder writes each part as a resource of type RCDATA under the part's name; the
 // system maps them with the executable, so they are read where they stand.
 std::optional<carried::View> CarriedPart(const char* name, std::string&) {
