@@ -234,7 +234,8 @@ std::optional<Form> ReadForm(const unsigned char* data, std::size_t size, std::s
     const std::string bytes = lines.value.substr(s1 + 1, s2 - s1 - 1);
     if (bytes.empty() || bytes.size() > 9 || bytes.find_first_not_of("0123456789") != bytes.npos)
       return damaged("a part's size");
-    p.size = std::stoul(bytes);
+    p.size = 0;
+    for (const char c : bytes) p.size = p.size * 10 + std::size_t(c - '0');
     const std::optional<Checksum> sum = ReadHex(lines.value.substr(s2 + 1));
     if (!sum) return damaged("a part's checksum");
     p.sum = *sum;

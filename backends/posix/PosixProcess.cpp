@@ -59,8 +59,9 @@ Payload ReadOwnPayload() {
   // the name it was started by, which the kernel keeps for it (relative to the folder
   // it started in, which nothing has changed yet).
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (fd < 0 && started_as) fd = open(started_as, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    if (const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN)))
+      fd = open(started_as, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return p;
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size <= 0) {
@@ -68,15 +69,16 @@ Payload ReadOwnPayload() {
     return p;
   }
   const std::size_t file_size = std::size_t(st.st_size);
-  // Where the executable's own bytes end, from its headers.
-  unsigned char head[64 * 1024];
+  // Where the executable's own bytes end, from its headers (the ELF header and the
+  // program headers after it).
+  unsigned char head[4096];
   const ssize_t n = pread(fd, head, sizeof head, 0);
   const std::optional<std::uint64_t> end =
       n > 0 ? carried::ElfEnd(head, std::size_t(n)) : std::nullopt;
   if (end && *end <= file_size && file_size - *end <= std::size_t(kMostCarried)) {
     // The parts alone, mapped from the page they start in: nothing of the program's
     // own bytes is held twice.
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t page = std::size_t(getpagesize());
     const std::size_t from = std::size_t(*end) / page * page;
     void* map = mmap(nullptr, file_size - from, PROT_READ, MAP_PRIVATE, fd, off_t(from));
     if (map != MAP_FAILED) {
@@ -116,7 +118,7 @@ void CarriedRead(const unsigned char* data, std::size_t size) {
   // 100 %) is not held at all. Only whole pages of the mapping are dropped.
   const Payload& p = OwnPayload();
   if (!p.size || !p.read.empty() || data < p.bytes || data + size > p.bytes + p.size) return;
-  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto page = std::uintptr_t(getpagesize());
   const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
   const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
