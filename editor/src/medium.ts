@@ -4,25 +4,8 @@
 // so each file is the one the kit's setup-builder writes for the same inputs. The
 // folder is given as a zip; signing SETUP.EXE and writing the ISO image are left to
 // osslsigncode and xorriso, as the guide says.
-import { clear, safe, type Picture, type PictureChecks } from './pictures';
-
-interface Module {
-  callMain(args: string[]): number;
-  FS: {
-    writeFile(path: string, data: Uint8Array | string): void;
-    readFile(path: string): Uint8Array;
-    mkdirTree(path: string): void;
-    rmdir(path: string): void;
-    unlink(path: string): void;
-    readdir(path: string): string[];
-    isDir(mode: number): boolean;
-    stat(path: string): { mode: number };
-  };
-}
-
-declare global {
-  function createPack(options: { print: (t: string) => void; printErr: (t: string) => void }): Promise<Module>;
-}
+import { clear, scriptOf, type Program } from './compiled';
+import { safe, type Picture, type PictureChecks } from './pictures';
 
 export interface MediumInputs {
   layout: string;
@@ -70,12 +53,12 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
   const mask2x = made('artwork2x-mask.gif');
   const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.artwork2x?.bytes ?? null;
   const runTargets = new TextDecoder().decode(made('run-targets') ?? new Uint8Array()).split('\n').filter(Boolean);
-  const run = (m: Module, a: string[]) => m.callMain(a);
+  const run = (m: Program, a: string[]) => m.callMain(a);
 
   // 2. The launchers written, with the content and the medium's own files.
   const pack = await loadPack();
   for (const dir of ['/parts', '/launchers', '/root']) {
-    clear(pack, dir);
+    clear(pack.FS, dir);
     pack.FS.mkdirTree(dir);
   }
   const part = (name: string, bytes: Uint8Array) => {
@@ -121,15 +104,10 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
   return { zip: zip(entries), said: [], files: entries.filter((e) => !e.path.endsWith('/')).length };
 }
 
-let packModule: Promise<Module> | null = null;
+let packModule: Promise<Program> | null = null;
 
-function loadPack(): Promise<Module> {
-  if (typeof createPack !== 'function') {
-    const script = document.createElement('script');
-    script.textContent = document.getElementById('pack-source')?.textContent ?? '';
-    document.head.append(script);
-  }
-  packModule ??= createPack({ print: () => undefined, printErr: () => undefined });
+function loadPack(): Promise<Program> {
+  packModule ??= scriptOf('pack-source', 'createPack')({ print: () => undefined, printErr: () => undefined });
   return packModule;
 }
 

@@ -4,32 +4,7 @@
 // arguments, so the answer is the build's, word for word. Only what it says of the
 // pictures is taken; the layout's own problems come from the rules module.
 
-interface Module {
-  callMain(args: string[]): number;
-  FS: {
-    writeFile(path: string, data: Uint8Array | string): void;
-    readFile(path: string): Uint8Array;
-    mkdirTree(path: string): void;
-    rmdir(path: string): void;
-    unlink(path: string): void;
-    readdir(path: string): string[];
-    isDir(mode: number): boolean;
-    stat(path: string): { mode: number };
-  };
-}
-
-declare global {
-  // Defined by medium_check's compiled script, which the page carries as text until a
-  // picture is first judged: a megabyte of script parsed at start would hold the page up.
-  function createCheck(options: { print: (t: string) => void; printErr: (t: string) => void }): Promise<Module>;
-}
-
-function loadCheck(): void {
-  if (typeof createCheck === 'function') return;
-  const script = document.createElement('script');
-  script.textContent = document.getElementById('check-source')?.textContent ?? '';
-  document.head.append(script);
-}
+import { clear, scriptOf, type Program } from './compiled';
 
 export interface Picture {
   name: string;
@@ -57,18 +32,20 @@ export interface Run {
 }
 
 export class PictureChecks {
-  private module: Promise<Module> | null = null;
+  private module: Promise<Program> | null = null;
   private said: string[] = [];
 
   // Runs medium_check with `args` on fresh folders: /in holding `files`, /content the
   // content folder's names (empty files), /made empty for what it writes. The demo's
   // notice and icon are in /res.
   async run(args: string[], files: Record<string, Uint8Array | string>, content: string[]): Promise<Run> {
-    loadCheck();
-    this.module ??= createCheck({ print: () => undefined, printErr: (t) => this.said.push(t) });
+    this.module ??= scriptOf('check-source', 'createCheck')({
+      print: () => undefined,
+      printErr: (t) => this.said.push(t),
+    });
     const m = await this.module;
     for (const dir of ['/in', '/content', '/made']) {
-      clear(m, dir);
+      clear(m.FS, dir);
       m.FS.mkdirTree(dir);
     }
     for (const path of content) {
@@ -126,20 +103,3 @@ export class PictureChecks {
 
 // A file's name as a name in the module's folder: a slash would make it a path.
 export const safe = (name: string) => name.replaceAll('/', '_') || 'picture';
-
-// Empties and removes a folder of a module's memory file system.
-export function clear(m: { FS: Module['FS'] }, dir: string): void {
-  let names: string[];
-  try {
-    names = m.FS.readdir(dir);
-  } catch {
-    return;
-  }
-  for (const name of names) {
-    if (name === '.' || name === '..') continue;
-    const path = dir + '/' + name;
-    if (m.FS.isDir(m.FS.stat(path).mode)) clear(m, path);
-    else m.FS.unlink(path);
-  }
-  m.FS.rmdir(dir);
-}

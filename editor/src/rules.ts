@@ -1,6 +1,7 @@
 // The build's own layout rules, compiled to WebAssembly (see rules/entry.cpp): the page
 // writes layout.ini and the content folder's names into the module's memory file
 // system and asks, so every message is the one make medium prints.
+import { clear, type MemoryFiles } from './compiled';
 
 export interface Action {
   kind: 'run' | 'open' | 'exit';
@@ -38,15 +39,7 @@ export interface Verdict {
 
 interface Module {
   ccall(name: string, ret: 'string', types: string[], args: unknown[]): string;
-  FS: {
-    writeFile(path: string, data: Uint8Array | string): void;
-    mkdirTree(path: string): void;
-    rmdir(path: string): void;
-    unlink(path: string): void;
-    readdir(path: string): string[];
-    isDir(mode: number): boolean;
-    stat(path: string): { mode: number };
-  };
+  FS: MemoryFiles;
 }
 
 declare global {
@@ -84,7 +77,7 @@ export class Rules {
 
   // The content folder: each file's path below it, with / between names.
   setContent(paths: string[]): void {
-    this.clear('/content');
+    clear(this.module.FS, '/content');
     this.module.FS.mkdirTree('/content');
     for (const path of paths) {
       const slash = path.lastIndexOf('/');
@@ -92,21 +85,5 @@ export class Rules {
       this.module.FS.writeFile('/content/' + path, '');
     }
     this.hasContent = true;
-  }
-
-  private clear(dir: string): void {
-    let names: string[];
-    try {
-      names = this.module.FS.readdir(dir);
-    } catch {
-      return;
-    }
-    for (const name of names) {
-      if (name === '.' || name === '..') continue;
-      const path = dir + '/' + name;
-      if (this.module.FS.isDir(this.module.FS.stat(path).mode)) this.clear(path);
-      else this.module.FS.unlink(path);
-    }
-    this.module.FS.rmdir(dir);
   }
 }
