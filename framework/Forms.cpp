@@ -524,6 +524,11 @@ void TApplication::Run() {
     if (!platform_->WaitAndDispatch()) break;
 }
 
+void TApplication::Terminate() {
+  Terminated = true;
+  if (platform_) platform_->Quit();
+}
+
 std::string TApplication::MessagePrefix() const {
   return Title.empty() ? "error" : Title;
 }

@@ -305,7 +305,8 @@ class TApplication : public TComponent {
   }
   // Shows the main form and handles window messages until the application terminates.
   void Run();
-  void Terminate() { Terminated = true; }
+  // Ends Run once the message being handled is done, and tells the window system so.
+  void Terminate();
   // Reports an error to the user through the window system: on standard error, prefixed
   // with the title, and where programs have no console in a message box too.
   void ShowException(const std::exception& e);

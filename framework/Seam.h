@@ -141,6 +141,10 @@ class Platform {
   // when there is nothing more to wait for (on a real display this never happens: a lost
   // connection ends the process with a message).
   virtual bool WaitAndDispatch() = 0;
+  // The program is done: WaitAndDispatch answers false from now on, without waiting.
+  // (A host that calls into the program rather than being waited on, a page, stops
+  // calling.)
+  virtual void Quit() = 0;
   virtual Shell& GetShell() = 0;
   // Tells the user of an error, each message starting with `program`: on standard error,
   // and where programs have no console (Windows), in a message box as well.

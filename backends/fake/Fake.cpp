@@ -121,7 +121,7 @@ seam::ScreenMetrics Platform::Screen() {
 }
 
 bool Platform::WaitAndDispatch() {
-  if (events.empty()) return false;
+  if (quitting_ || events.empty()) return false;
   auto next = std::move(events.front());
   events.pop_front();
   next();

@@ -115,6 +115,10 @@ class Platform : public seam::Platform {
   void ReportError(const std::string& program, const std::string& message) override;
   // Runs the next injected event; false when none is left.
   bool WaitAndDispatch() override;
+  void Quit() override {
+    log.Add("Platform.Quit");
+    quitting_ = true;
+  }
   seam::Shell& GetShell() override { return shell_; }
 
   // Test side.
@@ -130,6 +134,7 @@ class Platform : public seam::Platform {
   std::deque<std::function<void()>> events;
   std::map<std::string, Window*> windows_;
   std::uintptr_t next_handle_ = 0x1000;
+  bool quitting_ = false;
 };
 
 // The platform the next Application::Initialize opens when nothing was handed in; set

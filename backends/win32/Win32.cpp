@@ -169,6 +169,9 @@ class Win32Platform : public seam::Platform {
   void ReportError(const std::string& program, const std::string& message) override;
   void ApplyStartupShowState(seam::Window& main) override;
   bool WaitAndDispatch() override;
+  // Not PostQuitMessage: a WM_QUIT left in the queue would close an error box shown
+  // after the loop before anyone read it.
+  void Quit() override { quitting_ = true; }
   seam::Shell& GetShell() override { return shell_; }
 
  private:
@@ -181,6 +184,7 @@ class Win32Platform : public seam::Platform {
   // the display driver. Nothing the grow-in does can change it.
   std::optional<seam::ScreenMetrics> metrics_;
   bool looping_ = false;
+  bool quitting_ = false;
   Win32Shell shell_;
 };
 
@@ -284,6 +288,7 @@ void Win32Platform::ApplyStartupShowState(seam::Window& main) {
 }
 
 bool Win32Platform::WaitAndDispatch() {
+  if (quitting_) return false;
   looping_ = true;  // from here on the screen is read as it is at each ask
   metrics_.reset();
   MSG msg;

@@ -178,6 +178,7 @@ XImage* X11Platform::MakeImage(const seam::TBitmap& frame, std::vector<std::uint
 }
 
 bool X11Platform::WaitAndDispatch() {
+  if (quitting_) return false;
   if (!listening_) {
     for (auto& [w, window] : windows_) window->Listen();  // the grow-in's end is settled
     listening_ = true;

@@ -187,6 +187,7 @@ class X11Platform : public seam::Platform, private AccessibleFrames {
   // X starts programs with no show state of their own: nothing to apply.
   void ApplyStartupShowState(seam::Window&) override {}
   bool WaitAndDispatch() override;
+  void Quit() override { quitting_ = true; }
   seam::Shell& GetShell() override { return shell_; }
 
   Display* dpy() const { return dpy_; }
@@ -260,6 +261,7 @@ class X11Platform : public seam::Platform, private AccessibleFrames {
   std::map<::Window, X11Window*> windows_;
   Press last_press_;
   bool listening_ = false;
+  bool quitting_ = false;
   posix::PosixShell shell_;
   std::unique_ptr<AtSpi> atspi_;  // while a screen reader's bus is there
 };

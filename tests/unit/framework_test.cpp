@@ -225,6 +225,8 @@ TEST_F(FrameworkTest, ExitEndsRunAndTheProgramReturnsZero) {
   EXPECT_EQ(SETUP::Main(DemoParts()), 0);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(app->Terminated);
+  // The window system was told, once: a host that drives the loop itself stops.
+  EXPECT_EQ(fake->log.Since(0, "Platform.Quit").size(), 1u);
 }
 
 TEST_F(FrameworkTest, TheWindowManagersCloseRequestEndsRunToo) {

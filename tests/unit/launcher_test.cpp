@@ -83,6 +83,8 @@ TEST_F(LauncherTest, PressesGoToTheTopmostControlUnderThePointer) {
       want = {"frm_utama.ReleaseCapture", "frm_utama.StartSystemMove"};
     else if (what == "caption")
       want = {"frm_utama.StartSystemMove"};
+    else if (what == "exit")
+      want = {"Platform.Quit"};
     EXPECT_EQ(calls, want);
     if (what == "exit") {
       EXPECT_TRUE(app->Terminated);
