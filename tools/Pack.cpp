@@ -381,8 +381,9 @@ std::optional<Bytes> CarryInPe(const Bytes& bare, const std::vector<carried::Par
     return std::nullopt;
   for (const Resource& r : kept)
     if (r.type == "#10" && r.name == carried::kForm) {
-      problem = "it carries a window already (it is a copy the builder made): give the launcher "
-                "as built, from the kit's launchers folder";
+      problem =
+          "it carries a window already (it is a copy the builder made): give the launcher "
+          "as built, from the kit's launchers folder";
       return std::nullopt;
     }
 
@@ -437,8 +438,7 @@ std::optional<Bytes> CarryInPe(const Bytes& bare, const std::vector<carried::Par
   const std::uint32_t old_rva = U32(bare, pe->directories + 16);
   for (unsigned i = 0; i < pe->section_count && old_rva; ++i) {
     const std::size_t o = pe->sections + 40 * std::size_t(i);
-    if (std::equal(out.begin() + std::ptrdiff_t(o), out.begin() + std::ptrdiff_t(o + 6),
-                   ".rsrc") &&
+    if (std::equal(out.begin() + std::ptrdiff_t(o), out.begin() + std::ptrdiff_t(o + 6), ".rsrc") &&
         U32(out, o + 12) == old_rva) {
       const char old_name[8] = {'.', 'r', 's', 'r', 'c', 'o', 'l', 'd'};
       std::copy(old_name, old_name + 8, out.begin() + std::ptrdiff_t(o));
@@ -458,40 +458,6 @@ std::optional<Bytes> CarryInPe(const Bytes& bare, const std::vector<carried::Par
   Put32(out, pe->directories + 16, va);
   Put32(out, pe->directories + 20, std::uint32_t(section.size()));
   Put32(out, pe->optional + 64, PeChecksum(out, pe->optional + 64));
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> VersionStrings(const Bytes& v) {
-  std::vector<std::pair<std::string, std::string>> out;
-  // Walks the nodes: each is length, value length, type, key, padding, value, children.
-  const auto walk = [&](auto&& self, std::size_t at, std::size_t end) -> void {
-    while (at + 6 <= end) {
-      const std::size_t length = U16(v, at), value_length = U16(v, at + 2);
-      const bool text = U16(v, at + 4) == 1;
-      if (length < 6 || at + length > end) return;
-      std::u16string key;
-      std::size_t p = at + 6;
-      while (p + 1 < at + length && U16(v, p)) key.push_back(char16_t(U16(v, p))), p += 2;
-      p = (p + 2 + 3) / 4 * 4;
-      const std::size_t value_bytes = text ? 2 * value_length : value_length;
-      if (text && value_length && p + value_bytes <= at + length) {
-        std::u16string value;
-        for (std::size_t i = 0; i + 1 < value_length; ++i)
-          value.push_back(char16_t(U16(v, p + 2 * i)));
-        std::u32string chars;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-          char32_t c = value[i];
-          if (c >= 0xD800 && c < 0xDC00 && i + 1 < value.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
-          chars.push_back(c);
-        }
-        out.push_back({Narrow(key), vcl::EncodeUtf8(chars)});
-      }
-      self(self, (p + value_bytes + 3) / 4 * 4, at + length);
-      at = (at + length + 3) / 4 * 4;
-    }
-  };
-  walk(walk, 0, v.size());
   return out;
 }
 

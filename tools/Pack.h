@@ -39,7 +39,4 @@ struct Resource {
 };
 std::optional<std::vector<Resource>> ReadResources(const Bytes& exe, std::string& problem);
 
-// The text values of a version resource (CompanyName, ProductName, ...), in order.
-std::vector<std::pair<std::string, std::string>> VersionStrings(const Bytes& version);
-
 }  // namespace pack

@@ -53,7 +53,6 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
   const mask2x = made('artwork2x-mask.gif');
   const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.artwork2x?.bytes ?? null;
   const runTargets = new TextDecoder().decode(made('run-targets') ?? new Uint8Array()).split('\n').filter(Boolean);
-  const run = (m: Program, a: string[]) => m.callMain(a);
 
   // 2. The launchers written, with the content and the medium's own files.
   const pack = await loadPack();
@@ -81,8 +80,8 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
     if (slash > 0) pack.FS.mkdirTree('/root/' + path.slice(0, slash));
     pack.FS.writeFile('/root/' + path, new Uint8Array(await file.arrayBuffer()));
   }
-  if (run(pack, packArgs) !== 0 || run(pack, ['--autorun', '/root', inputs.label, 'linux windows']) !== 0 ||
-      run(pack, ['--sums', '/root']) !== 0) {
+  if (pack.callMain(packArgs) !== 0 || pack.callMain(['--autorun', '/root', inputs.label, 'linux windows']) !== 0 ||
+      pack.callMain(['--sums', '/root']) !== 0) {
     return { zip: null, said: ['setup_pack could not write the medium'], files: 0 };
   }
   // 3. The folder as a zip, with the modes make medium gives: what may be run rwxr-xr-x.
