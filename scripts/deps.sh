@@ -11,8 +11,10 @@
 #            osslsigncode and openssl (signing),
 #            libpng (reading a PNG artwork)
 #   editor   emscripten (the layout rules compiled for the editor page, with the picture
-#            libraries built for it from Debian's source packages) and Chromium (the
-#            page's tests); the page's npm packages come with scripts/editor.sh
+#            libraries built for it from Debian's source packages) and the three browser
+#            engines the page's tests run in: Chromium, Firefox ESR and WebKitGTK (its
+#            WebDriver and a private X server for it); the page's npm packages come with
+#            scripts/editor.sh
 #   preview  ImageMagick, the DejaVu fonts and libpng (a layout's previews alone)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
 #            (the picture libraries are built instrumented), ImageMagick and jpegtran
@@ -38,7 +40,7 @@ for group in "$@"; do
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick osslsigncode openssl libpng-dev
              fonts-dejavu-core" ;;
-    editor) packages="$packages emscripten chromium dpkg-dev"; need_src=yes ;;
+    editor) packages="$packages emscripten chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev"; need_src=yes ;;
     preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
           need_src=yes ;;

@@ -1,6 +1,7 @@
 // The artwork view: the window as the launcher will show it (the artwork's top-left at
 // the window's size, its holes as a checkerboard), the drag band shaded, and each
 // button outlined and named. One screen pixel per artwork pixel when it fits.
+import { pictureSize } from './files';
 import { shown, type Button, type Layout } from './model';
 
 export interface Artwork {
@@ -27,6 +28,15 @@ export async function readArtwork(file: File, bytes: ArrayBuffer): Promise<Artwo
     });
   } catch {
     throw new Error(`'${file.name}' cannot be decoded as a ${png ? 'PNG' : 'JPEG'} picture`);
+  }
+  // The header's size is what the page judged; a picture that decodes otherwise is not
+  // the picture that was judged, and is not drawn.
+  const [width, height] = pictureSize(new Uint8Array(bytes)) ?? [0, 0];
+  if (bitmap.width !== width || bitmap.height !== height) {
+    const decoded = `${bitmap.width} x ${bitmap.height}`;
+    bitmap.close();
+    throw new Error(`'${file.name}' says it is ${width} x ${height} but decodes as ${decoded}: ` +
+      'save it again from your drawing program');
   }
   return fromBitmap(file.name, bitmap, png);
 }

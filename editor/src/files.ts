@@ -7,22 +7,29 @@ export async function bytesOf(file: File): Promise<Uint8Array> {
 }
 
 // A picture's size from its header, before it is decoded: PNG's IHDR, or a JPEG's
-// frame header; null when the bytes are neither.
+// frame header as the decoder finds it; null when the bytes are neither.
 export function pictureSize(b: Uint8Array): [number, number] | null {
   if (b.length >= 24 && b[0] === 0x89 && b[1] === 0x50 && b[2] === 0x4e && b[3] === 0x47) {
     const view = new DataView(b.buffer, b.byteOffset, b.byteLength);
     return [view.getUint32(16), view.getUint32(20)];
   }
   if (b.length < 4 || b[0] !== 0xff || b[1] !== 0xd8) return null;
+  // Markers are found as the decoder finds them: bytes between markers are passed over,
+  // and restart markers and TEM stand alone, with no length after them (a length read
+  // there would skip to a frame header the decoder never sees).
   for (let i = 2; i + 9 < b.length; ) {
-    if (b[i] !== 0xff) return null;
+    if (b[i] !== 0xff || b[i + 1] === 0xff || b[i + 1] === 0) {
+      i += b[i] === 0xff && b[i + 1] === 0 ? 2 : 1;
+      continue;
+    }
     const marker = b[i + 1];
-    if (marker === 0xff) {
-      ++i;
+    if ((marker >= 0xd0 && marker <= 0xd7) || marker === 0x01) {
+      i += 2;
       continue;
     }
     const frame = marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker);
     if (frame) return [(b[i + 7] << 8) | b[i + 8], (b[i + 5] << 8) | b[i + 6]];
+    if (marker === 0xd9 || marker === 0xda) return null;
     i += 2 + ((b[i + 2] << 8) | b[i + 3]);
   }
   return null;

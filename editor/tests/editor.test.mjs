@@ -554,6 +554,20 @@ test('hostile or damaged files are answered briefly and in words', async () => {
   await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'wide.png'));
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('wide.png'));
   assert.match(await messages.textContent(), /the artwork is 2147483649 x 2147483649; the launcher reads/);
+  // A restart marker whose following bytes a careless reader takes for a length, skipping
+  // to a frame header of 640 x 400 hidden in an APP1 segment: the decoder, and so the page
+  // and the build, see the real frame of 4200 x 4200, more than the launcher reads.
+  execFileSync('convert', ['-size', '4200x4200', 'xc:#203c66', join(dir, 'big.jpg')]);
+  const big = readFileSync(join(dir, 'big.jpg'));
+  const hidden = Buffer.from([0xff, 0xd0, 0, 8, 0xff, 0xe1, 0, 23, 0, 0,
+    0xff, 0xc0, 0, 17, 8, 0x01, 0x90, 0x02, 0x80, ...Array(10).fill(0)]);
+  writeFileSync(join(dir, 'hidden.jpg'), Buffer.concat([big.subarray(0, 2), hidden, big.subarray(2)]));
+  await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'hidden.jpg'));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('hidden.jpg'));
+  assert.match(await messages.textContent(), /the artwork is 4200 x 4200; the launcher reads/);
+  const built = spawnSync(medium_check, [join(dir, 'hidden.jpg'), join(top, 'res/notice.gif'),
+    join(top, 'res/MAINICON.ico'), 'http://www.example.com/'], { encoding: 'utf8' });
+  assert.match(built.stderr, /the artwork is 4200 x 4200; the launcher reads/);
   assert.deepEqual(errors, []);
   await page.close();
 });
