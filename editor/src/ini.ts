@@ -13,8 +13,14 @@ export interface Written {
   buttonLines: number[]; // the line each button's section starts on
 }
 
-// The page's own heading of the file; a file opened with it is not given it twice.
+// The page's own heading of a file drawn here; a file with comments of its own before
+// its window keeps those instead, and one opened with this heading (or the heading an
+// earlier page wrote) is not given it twice.
 const heading = [
+  '; layout.ini, drawn with the layout editor: the window, then its buttons (a later one on top).',
+  '; Build it with: make medium LAYOUT=layout.ini ARTWORK=artwork.png CONTENT=content',
+];
+const formerHeading = [
   '; layout.ini, drawn with the layout editor: the window, then its buttons bottom to',
   '; top (a later one lies on top). make medium LAYOUT=layout.ini builds it.',
 ];
@@ -22,9 +28,9 @@ const heading = [
 export function toIni(layout: Layout): Written {
   // The publisher's comments are written back where they stood: before the section
   // they came before, or at the end.
+  const own = (layout.comments ?? []).filter((c) => !heading.includes(c) && !formerHeading.includes(c));
   const lines = [
-    ...heading,
-    ...(layout.comments ?? []).filter((c) => !heading.includes(c)),
+    ...(own.length ? own : heading),
     '[window]',
     `size = ${layout.width} x ${layout.height}`,
     `band = ${layout.band}${layout.bandFixed ? ' fixed' : ''}`,

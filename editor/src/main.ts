@@ -44,6 +44,9 @@ async function start(): Promise<void> {
   let judged = '';
   // The layout as last saved or opened: other text is work a reload would lose.
   let clean = written.text;
+  // The layout file last opened, as it was written, and as the page would write the
+  // same layout.
+  let opened: { written: Written; canonical: string } | null = null;
   // The name a saved layout takes: that of the layout opened, else layout.ini.
   let layoutName = 'layout.ini';
   const sessionKey = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
@@ -54,7 +57,10 @@ async function start(): Promise<void> {
   // a button's own, beside its fields and as a red outline.
   const check = () => {
     const started = performance.now();
-    written = toIni(state.layout);
+    // A layout opened and not changed since is the file as the publisher wrote it, line
+    // for line: its problems are said at its own lines, and a save gives it back whole.
+    const drawn = toIni(state.layout);
+    written = opened?.canonical === drawn.text ? opened.written : drawn;
     verdict = rules.check(written.text);
     // What one check costs, for make bench to read.
     performance.measure('layout check', { start: started, end: performance.now() });
@@ -134,15 +140,19 @@ async function start(): Promise<void> {
   };
 
   let keeping: ReturnType<typeof setTimeout> | undefined;
+  let keptNot: string | null | undefined;
   const keepSoon = () => {
     clearTimeout(keeping);
     keeping = setTimeout(async () => {
       const why = await keep(sessionKey, {
         layout: state.layout, artwork: artworkFile, content: contentNames, when: Date.now(),
       });
-      $('kept').textContent = why
-        ? `This browser keeps nothing of this work (${why}): save the layout before closing.`
-        : '';
+      // Said once, among the files' answers (nothing moves for it), when the browser
+      // first refuses to keep the work or refuses it for another reason.
+      if (why && why !== keptNot)
+        say(`This browser keeps nothing of this work (${why}): save the layout before closing.`);
+      keptNot = why;
+      document.body.dataset.kept = why ? 'no' : 'yes';
     }, 300);
   };
   const undoButton = $<HTMLButtonElement>('undo'), redoButton = $<HTMLButtonElement>('redo');
@@ -220,8 +230,16 @@ async function start(): Promise<void> {
     select(state.layout.buttons[Math.min(i, state.layout.buttons.length - 1)] ?? null);
   };
 
+  // What the page said of the files, newest first: files given one after another are
+  // each answered, whichever answer comes first, and the last few stay to be read, in a
+  // space of their own so that nothing below them moves. A screen reader hears each as
+  // it is added.
+  const kSaid = 3;
   const say = (text: string) => {
-    messages.textContent = text;
+    const line = document.createElement('span');
+    line.textContent = text;
+    messages.prepend(line);
+    while (messages.childElementCount > kSaid) messages.lastElementChild!.remove();
   };
 
   // Try it: what the launcher would do, from what the build takes of the layout.
@@ -318,9 +336,10 @@ async function start(): Promise<void> {
   // of 100 characters), yet few enough that every key stays quick.
   const kMostSections = 200, kLongestValue = 4096;
   const openLayout = async (file: File) => {
-    const opened = rules.check(await bytesOf(file));
-    const buttons = opened.sections.filter((s) => s.id !== '').length;
-    const longest = Math.max(0, ...opened.sections.flatMap((s) => Object.values(s.keys).map((v) => v.length)));
+    const bytes = await bytesOf(file);
+    const read = rules.check(bytes);
+    const buttons = read.sections.filter((s) => s.id !== '').length;
+    const longest = Math.max(0, ...read.sections.flatMap((s) => Object.values(s.keys).map((v) => v.length)));
     if (buttons > kMostSections || longest > kLongestValue) {
       // Taking only part of it would change what it means when saved: it is not opened.
       throw new Error(`Layout '${file.name}' is not opened: it has ` + (buttons > kMostSections
@@ -328,12 +347,19 @@ async function start(): Promise<void> {
         : `a value of ${longest} characters; the page opens values of at most ${kLongestValue}`) +
         '. Your drawing is as it was.');
     }
-    state.layout = fromSections(opened.sections, state.layout);
+    state.layout = fromSections(read.sections, state.layout);
     state.selected = state.layout.buttons[0] ?? null;
-    clean = toIni(state.layout).text;
-    say(opened.refusals.length
+    opened = {
+      written: {
+        text: new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes),
+        buttonLines: read.sections.filter((s) => s.id !== '').map((s) => s.line),
+      },
+      canonical: toIni(state.layout).text,
+    };
+    clean = opened.written.text;
+    say(read.refusals.length
       ? `Layout '${file.name}': the build refuses it as it stands: ` +
-        opened.refusals.map((t) => t.replace(/^layout\.ini/, file.name)).join(' ')
+        read.refusals.map((t) => t.replace(/^layout\.ini/, file.name)).join(' ')
       : `Layout '${file.name}': ${state.layout.buttons.length} buttons.`);
     layoutName = file.name;
     changed();
@@ -487,6 +513,7 @@ async function start(): Promise<void> {
           state.artwork = await readArtwork(new File([w.artwork.bytes], w.artwork.name),
             await w.artwork.bytes.arrayBuffer());
         }
+        opened = null;
         clean = '';  // restored, not saved: still work a reload would lose
         say(`The work of ${new Date(w.when).toLocaleString()} is back` +
           (w.content.length ? '; open the content folder again to pick from its files.' : '.'));

@@ -80,9 +80,10 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
     if (slash > 0) pack.FS.mkdirTree('/root/' + path.slice(0, slash));
     pack.FS.writeFile('/root/' + path, new Uint8Array(await file.arrayBuffer()));
   }
+  packSaid.length = 0;
   if (pack.callMain(packArgs) !== 0 || pack.callMain(['--autorun', '/root', inputs.label, 'linux windows']) !== 0 ||
       pack.callMain(['--sums', '/root']) !== 0) {
-    return { zip: null, said: ['setup_pack could not write the medium'], files: 0 };
+    return { zip: null, said: ['setup_pack could not write the medium: ' + (packSaid.join(' ') || 'it said nothing')], files: 0 };
   }
   // 3. The folder as a zip, with the modes make medium gives: what may be run rwxr-xr-x.
   const runnable = new Set(['SETUP.EXE', 'SETUP.x86_64', 'SETUP.aarch64', 'autorun',
@@ -104,9 +105,11 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
 }
 
 let packModule: Promise<Program> | null = null;
+// What setup_pack said while writing the medium: the reason, when it could not.
+const packSaid: string[] = [];
 
 function loadPack(): Promise<Program> {
-  packModule ??= scriptOf('pack-source', 'createPack')({ print: () => undefined, printErr: () => undefined });
+  packModule ??= scriptOf('pack-source', 'createPack')({ print: () => undefined, printErr: (t) => packSaid.push(t) });
   return packModule;
 }
 

@@ -108,7 +108,8 @@ const drawn = [
 async function openInputs(page) {
   await page.getByLabel('Artwork', { exact: true }).setInputFiles(artwork);
   await page.getByLabel('Content folder').setInputFiles(content);
-  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('files'));
+  await page.waitForFunction(() => ['files', "Artwork 'artwork.png'"].every(
+    (w) => document.getElementById('messages').textContent.includes(w)));
 }
 
 test('drawn with the mouse, refused as the build refuses, mended, saved and built', async () => {
@@ -286,7 +287,7 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
   // A PNG header claiming 5000 x 4000 pixels.
   writeFileSync(join(dir, 'huge.png'), pngHeader(5000, 4000));
   writeFileSync(join(dir, 'latin1.ini'), Buffer.from('[window]\nsize = 640 x 400\n[button a]\nname = Caf\xe9\n', 'latin1'));
-  const messages = page.locator('#messages');
+  const messages = page.locator('#messages > :first-child'); // the newest
   await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(dir, 'notes.png'));
   await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
   assert.equal(await messages.textContent(), "'notes.png' is not a PNG or JPEG picture");
@@ -294,6 +295,8 @@ test('a file that is not a picture, a picture too large and a layout not in UTF-
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('huge'));
   assert.equal(await messages.textContent(),
     'huge.png: the artwork is 5000 x 4000; the launcher reads pictures of at most 16 M pixels (4096 x 4096): make it smaller');
+  // The answer before it stays, below it, to be read.
+  assert.match(await page.locator('#messages').textContent(), /smaller'notes\.png' is not a PNG or JPEG picture$/);
   await openLayout(page, join(dir, 'latin1.ini'), 'latin1');
   assert.match(await messages.textContent(), /latin1\.ini:4: the line is not UTF-8 text; save the layout as UTF-8/);
   // Still working: a button added is checked.
@@ -496,7 +499,7 @@ test('a reload asks before losing work, and the next page offers the work again'
   await field(first, 'Name', 'Install');
   await first.getByLabel('Action', { exact: true }).selectOption('run');
   await field(first, 'Target', 'Setup\\setup.exe /quiet');
-  await first.waitForFunction(() => document.getElementById('kept').textContent === '');
+  await first.waitForSelector('body[data-kept=yes]');
   await new Promise((done) => setTimeout(done, 1000));  // past the moment work is kept
   const asked = new Promise((done) => first.once('dialog', (d) => { done(d.type()); d.accept(); }));
   await first.close({ runBeforeUnload: true });
@@ -510,7 +513,7 @@ test('a reload asks before losing work, and the next page offers the work again'
   assert.deepEqual(await second.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(), ['Install']);
   assert.equal(await second.getByLabel('Target', { exact: true }).inputValue(), 'Setup\\setup.exe /quiet');
   // The artwork is drawn again, and the content's names check the target.
-  assert.match(await second.locator('#messages').textContent(), /is back; open the content folder again/);
+  assert.match(await second.locator('#messages > :first-child').textContent(), /is back; open the content folder again/);
   assert.ok(!(await problems(second)).some((p) => /is not in CONTENT/.test(p)), await problems(second));
   const drawn = await second.evaluate(() => {
     const g = document.getElementById('canvas').getContext('2d');
@@ -522,7 +525,7 @@ test('a reload asks before losing work, and the next page offers the work again'
 
 test('hostile or damaged files are answered briefly and in words', async () => {
   const { page, errors } = await open();
-  const messages = page.locator('#messages');
+  const messages = page.locator('#messages > :first-child'); // the newest
   const opened = async (name, bytes) => {
     writeFileSync(join(dir, name), bytes);
     await page.getByLabel('Layout', { exact: true }).setInputFiles(join(dir, name));
