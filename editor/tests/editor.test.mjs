@@ -10,9 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
-const top = new URL('../..', import.meta.url).pathname;
-const page_file = process.env.EDITOR_PAGE ?? join(top, 'build-editor/layout-editor.html');
-const medium_check = process.env.MEDIUM_CHECK ?? join(top, 'build/medium_check');
+import { builtExample, checkLayout, formOf, mediumCheck as medium_check, pageFile as page_file, top, zipAndFolder } from './build.mjs';
+
 const artwork = join(top, 'examples/publisher/artwork.png');
 let browser, dir, content;
 
@@ -64,17 +63,8 @@ async function save(page, name) {
   return file;
 }
 
-// What medium_check says of a layout file (named layout.ini, in a folder of its own,
-// as the page names it) with the test's artwork and content.
-function check(file, out) {
-  const where = mkdtempSync(join(dir, 'check-'));
-  writeFileSync(join(where, 'layout.ini'), readFileSync(file));
-  const args = ['--layout', 'layout.ini', '--content', content];
-  if (out) args.push('--out', out);
-  const r = spawnSync(medium_check, [...args, artwork, join(top, 'res/notice.gif'),
-    join(top, 'res/MAINICON.ico'), 'http://www.example.com/'], { cwd: where, encoding: 'utf8' });
-  return { code: r.status, said: r.stderr.split('\n').filter((l) => l.startsWith('medium: ')) };
-}
+// What medium_check says of a layout file with the test's artwork and content.
+const check = (file, out) => checkLayout(dir, file, { artwork, content, out });
 
 // The first 33 bytes of an 8-bit RGBA PNG of `width` x `height`: its header alone.
 function pngHeader(width, height) {
@@ -268,15 +258,7 @@ test('a layout opened with a refusal shows it; one without is saved back meaning
   await page.getByLabel('Content folder').setInputFiles(join(top, 'examples/publisher/content'));
   await openLayout(page, kit, '5 buttons');
   const saved = await save(page, 'kit-saved.ini');
-  const describe = (file) => {
-    const out = mkdtempSync(join(dir, 'kit-'));
-    const where = mkdtempSync(join(dir, 'in-'));
-    writeFileSync(join(where, 'layout.ini'), readFileSync(file));
-    execFileSync(medium_check, ['--layout', 'layout.ini', '--content', join(top, 'examples/publisher/content'), '--out', out,
-      artwork, join(top, 'res/notice.gif'), join(top, 'res/MAINICON.ico'), 'http://www.example.com/'],
-    { cwd: where, stdio: ['ignore', 'ignore', 'ignore'] });
-    return readFileSync(join(out, 'form'), 'utf8');
-  };
+  const describe = (file) => formOf(dir, file, { artwork, content: join(top, 'examples/publisher/content') });
   assert.equal(describe(saved), describe(kit));
   await page.close();
 });
@@ -738,17 +720,7 @@ test('every picture the build refuses the page refuses, in the build\'s words', 
 // make medium (and so the kit's setup-builder) makes from the same inputs.
 test('the medium exported from the page is the folder the builder makes, byte for byte', async () => {
   const kit = join(top, 'examples/publisher');
-  const build = process.env.BUILD ?? 'build';
-  execFileSync(join(top, 'scripts/launchers.sh'), [join(top, 'build-launchers')], {
-    env: { ...process.env, SETUP_HOST_BUILD: join(top, build) }, stdio: 'ignore' });
-  const out = mkdtempSync(join(dir, 'built-'));
-  const built = spawnSync(join(top, 'scripts/medium.sh'), [], {
-    cwd: top, encoding: 'utf8',
-    env: { ...process.env, OUT: out, BUILD: build, LAYOUT: join(kit, 'layout.ini'), ARTWORK: join(kit, 'artwork.png'),
-      ARTWORK2X: join(kit, 'artwork2x.png'), CONTENT: join(kit, 'content'), COMPANY: 'Caf\u00e9 Soft',
-      PRODUCT: 'Example Product', VERSION: '1.2.3' },
-  });
-  assert.equal(built.status, 0, built.stderr);
+  const built = builtExample(dir, { company: 'Caf\u00e9 Soft', product: 'Example Product', version: '1.2.3' });
 
   const { page, errors } = await open();
   await page.getByLabel('Content folder').setInputFiles(join(kit, 'content'));
@@ -770,21 +742,7 @@ test('the medium exported from the page is the folder the builder makes, byte fo
   await download.saveAs(zipFile);
   assert.match(await page.locator('#exported').textContent(), /^Exported medium\.zip: the medium's folder, \d+ files/);
   // Each entry's bytes and mode against the built folder's.
-  const listed = execFileSync('python3', ['-c', `
-import hashlib, os, sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-for i in z.infolist():
-    if not i.filename.endswith('/'):
-        print(i.filename, oct(i.external_attr >> 16 & 0o777), hashlib.sha256(z.read(i)).hexdigest())
-root = sys.argv[2]
-for d, _, files in os.walk(root):
-    for f in files:
-        p = os.path.join(d, f)
-        print('built', os.path.relpath(p, root), oct(os.stat(p).st_mode & 0o777),
-              hashlib.sha256(open(p, 'rb').read()).hexdigest())
-`, zipFile, join(out, 'root')], { encoding: 'utf8' }).trim().split('\n');
-  const inZip = listed.filter((l) => !l.startsWith('built ')).sort();
-  const inFolder = listed.filter((l) => l.startsWith('built ')).map((l) => l.slice(6)).sort();
+  const { zip: inZip, folder: inFolder } = zipAndFolder(zipFile, built);
   assert.deepEqual(inZip, inFolder);
   assert.ok(inZip.some((l) => l.startsWith('SETUP.EXE 0o755 ')) && inZip.length >= 8, inZip.join('\n'));
   // A refused identity is said, and nothing is exported.
