@@ -77,9 +77,10 @@ emcc -std=c++20 -O2 -Wall -Werror \
   -sEXPORTED_RUNTIME_METHODS=ccall,FS -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 \
   -o "$out/rules.js"
 # medium_check as it stands, run by the page with its arguments (callMain), the demo's
-# notice and icon in its files: every check of the pictures, in the build's words.
+# notice and icon in its files: every check of the pictures, in the build's words. It
+# refuses a picture it cannot read by catching the reader's exception, as natively.
 cmake "-DFILES=layout.ini=$top/res/layout.ini" -DOUT="$out/demo_layout" -P "$top/cmake/embed.cmake"
-emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" -I"$out" -isystem "$deps/include" \
+emcc -std=c++20 -O2 -fexceptions -Wall -Werror -I"$top/tools" -I"$top/framework" -I"$out" -isystem "$deps/include" \
   "$top/tools/medium_check.cpp" "$out/demo_layout.cpp" "$top/tools/Layout.cpp" "$top/tools/Url.cpp" \
   "$top/tools/Report.cpp" "$top/tools/Png.cpp" "$top/framework/Text.cpp" \
   "$top/framework/Pictures.cpp" "$top/framework/Carried.cpp" "$top/framework/CarriedWrite.cpp" \

@@ -40,6 +40,10 @@ async function start(): Promise<void> {
   // which layout, pictures and content it last did.
   const pictures = new PictureChecks();
   let artworkPicture: Picture | null = null, artwork2xPicture: Picture | null = null;
+  // The completion notice and icon, when the publisher gives their own (else the kit's).
+  let noticePicture: Picture | null = null, iconPicture: Picture | null = null;
+  const givenPictures = (artwork: Picture) =>
+    ({ artwork, artwork2x: artwork2xPicture, notice: noticePicture, icon: iconPicture });
   let pictureVerdict: PictureVerdict = { refusals: [], warnings: [] };
   let judged = '';
   // The layout as last saved or opened: other text is work a reload would lose.
@@ -178,20 +182,27 @@ async function start(): Promise<void> {
     clearTimeout(judging);
     document.body.dataset.pictures = 'judging';
     judging = setTimeout(async () => {
-      const key = [written.text, artworkPicture?.name, artworkPicture?.bytes.length,
-        artwork2xPicture?.name, artwork2xPicture?.bytes.length, contentNames.join('\n')].join('\0');
+      const given = [artworkPicture, artwork2xPicture, noticePicture, iconPicture];
+      const key = [written.text, ...given.flatMap((p) => [p?.name, p?.bytes.length]),
+        contentNames.join('\n')].join('\0');
       if (key === judged) {
         document.body.dataset.pictures = 'judged';
         return;
       }
-      const text = written.text, artwork = artworkPicture, artwork2x = artwork2xPicture;
+      const text = written.text, artwork = artworkPicture;
       const started = performance.now();
-      const answer = artwork
-        ? await pictures.judge(text, contentNames, artwork, artwork2x)
-        : { refusals: [], warnings: [] };
+      let answer: PictureVerdict = { refusals: [], warnings: [] };
+      try {
+        if (artwork) answer = await pictures.judge(text, contentNames, givenPictures(artwork));
+      } catch (e) {
+        // Not a refusal of the build's: the page's own failure, said as such.
+        const why = `The page could not check the pictures (${e instanceof Error ? e.message : String(e)}); make medium checks them.`;
+        answer = { refusals: [], warnings: [{ build: why, said: why }] };
+      }
       // What judging the pictures costs (the first time, medium_check's start too).
       if (artwork) performance.measure('pictures check', { start: started, end: performance.now() });
-      if (written.text !== text || artworkPicture !== artwork || artwork2xPicture !== artwork2x) return;
+      const now = [artworkPicture, artwork2xPicture, noticePicture, iconPicture];
+      if (written.text !== text || now.some((p, i) => p !== given[i])) return;
       judged = key;
       pictureVerdict = answer;
       check();
@@ -389,6 +400,21 @@ async function start(): Promise<void> {
       'make medium checks it.');
     changed();
   });
+  // The completion notice and the icon: judged by the build's checks like the artwork,
+  // and carried by an exported medium; taken away, the kit's own are used.
+  for (const [id, label, set] of [
+    ['notice', 'Completion notice', (p: Picture | null) => (noticePicture = p)],
+    ['icon', 'Icon', (p: Picture | null) => (iconPicture = p)],
+  ] as const) {
+    const input = $<HTMLInputElement>(id);
+    input.addEventListener('change', async () => {
+      const file = input.files?.[0];
+      set(file ? { name: file.name, bytes: await bytesOf(file) } : null);
+      say(file ? `${label} '${file.name}': checked as make medium checks it.`
+        : `No ${label.toLowerCase()} of your own: the kit's is used.`);
+      changed();
+    });
+  }
   // The 2x artwork taken away: the window is drawn from the artwork alone.
   const artwork2xInput = $<HTMLInputElement>('artwork2x');
   artwork2xInput.addEventListener('change', () => {
@@ -443,7 +469,7 @@ async function start(): Promise<void> {
     exported.textContent = 'Exporting the medium...';
     const value = (id: string) => $<HTMLInputElement>(id).value;
     const result = await exportMedium(pictures, {
-      layout: written.text, artwork: artworkPicture!, artwork2x: artwork2xPicture, content: contentList,
+      layout: written.text, pictures: givenPictures(artworkPicture!), content: contentList,
       launchers, company: value('company'), product: value('product'), version: value('version'),
       label: 'SETUP',
     });

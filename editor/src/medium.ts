@@ -5,12 +5,11 @@
 // folder is given as a zip; signing SETUP.EXE and writing the ISO image are left to
 // osslsigncode and xorriso, as the guide says.
 import { clear, scriptOf, type Program } from './compiled';
-import { safe, type Picture, type PictureChecks } from './pictures';
+import { pictureInputs, type PictureChecks, type Pictures } from './pictures';
 
 export interface MediumInputs {
   layout: string;
-  artwork: Picture;
-  artwork2x: Picture | null;
+  pictures: Pictures;
   content: { path: string; file: File }[];
   launchers: Map<string, File>; // SETUP.EXE, SETUP.x86_64, SETUP.aarch64
   company: string;
@@ -31,27 +30,19 @@ export const kLaunchers = ['SETUP.EXE', 'SETUP.x86_64', 'SETUP.aarch64'];
 // Makes the medium's folder with medium_check and setup_pack, and zips it.
 export async function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
   // 1. The checks, with the build's arguments, writing what the launchers carry.
-  const art = '/in/artwork/' + safe(inputs.artwork.name);
-  const files: Record<string, Uint8Array | string> = { '/in/layout.ini': inputs.layout, [art]: inputs.artwork.bytes };
-  const args = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version,
-    '--label', inputs.label, '--icon-out', '/made/icon.ico', '--out', '/made', '--layout', '/in/layout.ini',
-    '--content', '/content'];
-  if (inputs.artwork2x) {
-    const art2x = '/in/artwork2x/' + safe(inputs.artwork2x.name);
-    files[art2x] = inputs.artwork2x.bytes;
-    args.push('--artwork2x', art2x);
-  }
-  const checked = await checks.run([...args, art, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/'],
-    files, inputs.content.map((c) => c.path));
+  const given = pictureInputs(inputs.layout, inputs.pictures);
+  const options = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version,
+    '--label', inputs.label, '--icon-out', '/made/icon.ico', '--out', '/made', ...given.options];
+  const checked = await checks.run([...options, ...given.operands], given.files, inputs.content.map((c) => c.path));
   if (checked.code !== 0)
     return { zip: null, said: checked.said.filter((l) => l.startsWith('medium: refused: ')), files: 0 };
   const made = (name: string) => checked.read('/made/' + name);
   // The pictures carried: a PNG's colours and holes as made, a JPEG cut to its picture,
   // else the file as given (as make medium takes them).
-  const artwork = made('artwork.jpg') ?? inputs.artwork.bytes;
+  const artwork = made('artwork.jpg') ?? inputs.pictures.artwork.bytes;
   const mask = made('artwork-mask.gif');
   const mask2x = made('artwork2x-mask.gif');
-  const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.artwork2x?.bytes ?? null;
+  const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.pictures.artwork2x?.bytes ?? null;
   const runTargets = new TextDecoder().decode(made('run-targets') ?? new Uint8Array()).split('\n').filter(Boolean);
 
   // 2. The launchers written, with the content and the medium's own files.
@@ -65,7 +56,7 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
     return '/parts/' + name;
   };
   const packArgs = ['--form', part('form', made('form')!), '--artwork', part('artwork', artwork),
-    '--notice', part('notice.gif', checked.read('/res/notice.gif')!),
+    '--notice', part('notice.gif', inputs.pictures.notice?.bytes ?? checked.read('/res/notice.gif')!),
     '--icon', part('icon.ico', made('icon.ico')!),
     '--company', inputs.company, '--product', inputs.product, '--version', inputs.version];
   if (mask) packArgs.push('--artwork-mask', part('mask', mask));

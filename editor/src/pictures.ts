@@ -72,26 +72,18 @@ export class PictureChecks {
     };
   }
 
-  // What make medium says of `artwork` (and `artwork2x`) for this layout and content.
-  async judge(layout: string, content: string[], artwork: Picture, artwork2x: Picture | null): Promise<PictureVerdict> {
-    const at = '/in/artwork/' + safe(artwork.name);
-    const at2x = artwork2x ? '/in/artwork2x/' + safe(artwork2x.name) : '';
-    const files: Record<string, Uint8Array | string> = { '/in/layout.ini': layout, [at]: artwork.bytes };
-    const args = ['--layout', '/in/layout.ini', '--content', '/content'];
-    if (artwork2x) {
-      files[at2x] = artwork2x.bytes;
-      args.push('--artwork2x', at2x);
-    }
-    const run = await this.run([...args, at, '/res/notice.gif', '/res/MAINICON.ico', 'http://www.example.com/'],
-      files, content);
+  // What make medium says of the pictures for this layout and content.
+  async judge(layout: string, content: string[], pictures: Pictures): Promise<PictureVerdict> {
+    const given = pictureInputs(layout, pictures);
+    const run = await this.run([...given.options, ...given.operands], given.files, content);
     const verdict: PictureVerdict = { refusals: [], warnings: [] };
     for (const line of run.said) {
       const said = /^medium: (refused|warning): (.*)$/.exec(line);
       if (!said) continue;
-      for (const [path, name, label] of [[at, artwork.name, 'Artwork'],
-        [at2x, artwork2x?.name ?? '', 'Artwork at 2x']]) {
-        if (!path || !said[2].startsWith(path + ': ')) continue;
-        const what = said[2].slice(path.length + 2);
+      for (const { path, name, label } of given.named) {
+        if (!said[2].startsWith(path + ': ')) continue;
+        // The picture's own name, not its place in the module's files.
+        const what = said[2].slice(path.length + 2).replaceAll(path, name);
         (said[1] === 'refused' ? verdict.refusals : verdict.warnings)
           .push({ build: `${name}: ${what}`, said: `${label} '${name}': ${what}` });
         break;
@@ -99,6 +91,36 @@ export class PictureChecks {
     }
     return verdict;
   }
+}
+
+// The pictures a medium is made of: the artwork, and those the publisher may leave to
+// the kit (the 2x artwork, the completion notice and the icon).
+export interface Pictures {
+  artwork: Picture;
+  artwork2x: Picture | null;
+  notice: Picture | null;
+  icon: Picture | null;
+}
+
+// What make medium gives medium_check for these pictures and this layout: the files
+// written into the module (/in), its options and operands (the demo's notice and icon
+// where none is given), and the path, name and label of each picture given.
+export function pictureInputs(layout: string, p: Pictures) {
+  const files: Record<string, Uint8Array | string> = { '/in/layout.ini': layout };
+  const named: { path: string; name: string; label: string }[] = [];
+  const put = (picture: Picture | null, folder: string, label: string, otherwise = '') => {
+    if (!picture) return otherwise;
+    const path = `/in/${folder}/${safe(picture.name)}`;
+    files[path] = picture.bytes;
+    named.push({ path, name: picture.name, label });
+    return path;
+  };
+  const options = ['--layout', '/in/layout.ini', '--content', '/content'];
+  const artwork2x = put(p.artwork2x, 'artwork2x', 'Artwork at 2x');
+  if (artwork2x) options.push('--artwork2x', artwork2x);
+  const operands = [put(p.artwork, 'artwork', 'Artwork'), put(p.notice, 'notice', 'Completion notice', '/res/notice.gif'),
+    put(p.icon, 'icon', 'Icon', '/res/MAINICON.ico'), 'http://www.example.com/'];
+  return { files, options, operands, named };
 }
 
 // A file's name as a name in the module's folder: a slash would make it a path.

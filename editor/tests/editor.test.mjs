@@ -712,6 +712,24 @@ test('every picture the build refuses the page refuses, in the build\'s words', 
       await said('No artwork at 2x');
     }
   }
+  // With the last row's artwork, a completion notice and an icon of the publisher's own,
+  // each not what it must be: refused by the build's checks in the page, as make medium
+  // refuses them.
+  const notice = made('notice.png', ['-size', '300x100', 'xc:white'], 'PNG24:');
+  const icon = join(dir, 'icon.ico');
+  writeFileSync(icon, readFileSync(notice));
+  await page.getByLabel('Completion notice').setInputFiles(notice);
+  await page.getByLabel('Icon', { exact: true }).setInputFiles(icon);
+  await said("Icon 'icon.ico'");
+  await page.waitForSelector('body[data-pictures=judged]');
+  const shown = (await problems(page)).filter((p) => /^refused: (Completion notice|Icon) '/.test(p));
+  const built = spawnSync(medium_check, ['--layout', join(kit, 'layout.ini'), '--content', join(kit, 'content'),
+    join(kit, 'artwork.png'), notice, icon, 'http://www.example.com/'], { encoding: 'utf8' });
+  const byBuild = built.stderr.split('\n').filter((l) => l.startsWith('medium: refused: '))
+    .map((l) => 'make medium says: ' + l.slice(17).replaceAll(dir + '/', ''));
+  assert.equal(shown.length, 2, shown.join('\n'));
+  assert.deepEqual(shown.map((p) => p.replace(/^.* make medium says: /, 'make medium says: ')).sort(), byBuild.sort());
+  assert.match(shown.join('\n'), /Completion notice 'notice\.png': the notice picture cannot be read as a GIF/);
   assert.deepEqual(errors, []);
   await page.close();
 });
