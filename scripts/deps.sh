@@ -7,7 +7,8 @@
 #   windows  the mingw-w64 cross compiler and Debian's source packages (deb-src lines)
 #   wine     32-bit Wine (the i386 architecture)
 #   medium   xorriso, debootstrap (the Linux launcher is built in a Debian 11 root),
-#            ImageMagick and the DejaVu fonts (the artwork's shape and layout previews),
+#            ImageMagick with its Pango coder, the DejaVu and Noto fonts (the artwork's
+#            shape and layout previews, names in every script as screens show them),
 #            osslsigncode and openssl (signing),
 #            libpng (reading a PNG artwork)
 #   editor   emscripten (the layout rules compiled for the editor page, with the picture
@@ -15,7 +16,8 @@
 #            engines the page's tests run in: Chromium, Firefox ESR and WebKitGTK (its
 #            WebDriver and a private X server for it); the page's npm packages come with
 #            scripts/editor.sh
-#   preview  ImageMagick, the DejaVu fonts and libpng (a layout's previews alone)
+#   preview  ImageMagick with its Pango coder, the DejaVu and Noto fonts and libpng (a
+#            layout's previews alone)
 #   fuzz     clang with its sanitizer and libFuzzer runtimes, Debian's source packages
 #            (the picture libraries are built instrumented), ImageMagick and jpegtran
 #            (seed pictures)
@@ -29,6 +31,9 @@
 # changes anything.
 set -eu
 packages=""
+# What draws names in every script: ImageMagick's Pango coder and fonts for the scripts
+# DejaVu lacks (CJK, the Indic scripts, colour emoji).
+shaper="libmagickcore-6.q16-6-extra fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji"
 need_i386=""
 need_src=""
 for group in "$@"; do
@@ -39,9 +44,9 @@ for group in "$@"; do
     windows) packages="$packages g++-mingw-w64-i686 dpkg-dev"; need_src=yes ;;
     wine) packages="$packages wine wine32"; need_i386=yes ;;
     medium) packages="$packages xorriso debootstrap imagemagick osslsigncode openssl libpng-dev
-             fonts-dejavu-core" ;;
+             fonts-dejavu-core $shaper" ;;
     editor) packages="$packages emscripten chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev"; need_src=yes ;;
-    preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core" ;;
+    preview) packages="$packages imagemagick libpng-dev fonts-dejavu-core $shaper" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev dpkg-dev imagemagick libjpeg-turbo-progs"
           need_src=yes ;;
     test) packages="$packages libgtest-dev libpng-dev libxfixes-dev xvfb xauth xdotool x11-utils

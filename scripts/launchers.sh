@@ -9,16 +9,20 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 launchers=$1
+# A source newer than the marker of the last build (the launchers' own, and the kit's
+# builder's: a build without TOOLS leaves the builder as it was).
+newer() {
+  [ ! -f "$1" ] || [ -n "$(find "$top/src" "$top/framework" "$top/backends" "$top/cmake" \
+    "$top/CMakeLists.txt" "$top/tests/windows" "$top/tools" -newer "$1" -print -quit)" ]
+}
 stale() {
-  [ -f "$launchers/.built" ] || return 0
-  [ -z "${TOOLS:-}" ] || [ -f "$launchers/bin/setup_pack" ] || return 0
-  [ -n "$(find "$top/src" "$top/framework" "$top/backends" "$top/cmake" "$top/CMakeLists.txt" \
-    "$top/tests/windows" "$top/tools" -newer "$launchers/.built" -print -quit)" ]
+  newer "$launchers/.built" || { [ -n "${TOOLS:-}" ] && newer "$launchers/bin/.built"; }
 }
 stale || exit 0
 echo "launchers: building the launchers once: for Linux, x86_64 and aarch64 (in a Debian 11 root, for old systems), and for Windows${TOOLS:+, and the kit's builder}"
 mkdir -p "$launchers"
 rm -f "$launchers/.built"
+[ -z "${TOOLS:-}" ] || rm -f "$launchers/bin/.built"
 TOOLS=${TOOLS:+$launchers/bin} "$top/scripts/old-linux.sh" "${OLD_LINUX:-$top/build-old-linux}" \
   "$launchers/SETUP.x86_64" "$launchers/SETUP.aarch64"
 # The picture libraries are shared with the everyday Windows build (made once).
@@ -27,3 +31,4 @@ WINDOWS_DEPS="${WINDOWS_DEPS:-$top/build-win/deps}" \
 cp "$launchers/windows/SETUP.bare.EXE" "$launchers/SETUP.EXE"
 cp "$launchers/windows/stand_in_installer.exe" "$launchers/stand_in_installer.exe"
 touch "$launchers/.built"
+[ -z "${TOOLS:-}" ] || touch "$launchers/bin/.built"

@@ -180,6 +180,15 @@ if [ -z "$preview" ] || [ -n "$company$product$version" ]; then
   set -- --company "$company" --product "$product" --version "$version"
 fi
 [ -z "$preview" ] || set -- "$@" --shape-always
+# The preview writes the buttons' names with Pango where ImageMagick has it (its pango:
+# coder, with the Noto fonts): right-to-left, joined and combined letters, CJK and emoji
+# as screens show them; else glyph by glyph, and the check says which names suffer.
+shaped=""
+if [ -n "$layout" ] && command -v convert >/dev/null &&
+  convert -list format 2>/dev/null | grep -q '^ *PANGO'; then
+  shaped=yes
+  set -- "$@" --shaped-names
+fi
 url=$("$host/medium_check" "$@" \
   --label "$label" --icon-out "$made/icon.ico" --out "$made" \
   ${layout:+--layout "$layout"} ${content:+--content "$content"} \
@@ -214,11 +223,20 @@ elif [ -n "$layout" ]; then
   # The preview: each button's name written beside its outline on a dark backing, so
   # it covers neither the painted text nor the next button's name (the names come from
   # a file, line by line, and reach ImageMagick as arguments: no shell reads them).
-  set -- "$made/layout-preview.ppm" -font DejaVu-Sans -pointsize 13 -fill '#FFE000' \
-    -undercolor '#000000C0'
-  while IFS=' ' read -r x y name; do
-    set -- "$@" -annotate "+$x+$((y + 13))" "$name"
-  done < "$made/layout-labels.txt"
+  if [ -n "$shaped" ]; then
+    # Each name drawn by Pango on its backing, laid on the preview where the check put it.
+    set -- "$made/layout-preview.ppm" -background '#000000C0' -fill '#FFE000'
+    while IFS=' ' read -r x y name; do
+      set -- "$@" "(" "pango:<span font='DejaVu Sans 13px'>$name</span>" ")" \
+        -geometry "+$x+$y" -composite
+    done < "$made/layout-labels.txt"
+  else
+    set -- "$made/layout-preview.ppm" -font DejaVu-Sans -pointsize 13 -fill '#FFE000' \
+      -undercolor '#000000C0'
+    while IFS=' ' read -r x y name; do
+      set -- "$@" -annotate "+$x+$((y + 13))" "$name"
+    done < "$made/layout-labels.txt"
+  fi
   convert "$@" "$out/layout-preview.png"
   echo "medium: the layout preview: $out/layout-preview.png" >&2
 fi

@@ -434,7 +434,7 @@ vcl::TColor Blend(vcl::TColor a, vcl::TColor b) {
 
 // The layout over the artwork: the drag band shaded blue, each button outlined in
 // yellow on black, and its name to be written beside it (layout-labels.txt: "X Y NAME"
-// a line, Y the top of the text, the name escaped as ImageMagick's -annotate reads text).
+// a line, Y the top of the text, the name as PreviewText writes it).
 // What the preview's plain drawing of a name (one DejaVu Sans glyph after another, left
 // to right, as ImageMagick's -annotate draws) cannot show as a screen shows it; nullptr
 // when it can.
@@ -457,8 +457,33 @@ const char* PreviewCannot(const std::string& name) {
                    : nullptr;
 }
 
+// A letter that takes two columns: CJK, Hangul, fullwidth forms and emoji.
+bool Wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// A name as the preview's writer reads it. Drawn with a text shaper (Pango markup, as
+// ImageMagick's pango: reads it): every script as screens show it, the markup's own
+// characters as numeric references (ImageMagick undoes named ones). Drawn plainly
+// (-annotate): as it stands, a leading @ escaped (-annotate reads a file named after
+// it). Either way ImageMagick reads % and \ as escapes.
+std::string PreviewText(const std::string& name, bool shaped) {
+  std::string text = !shaped && name.front() == '@' ? "\\" : "";
+  for (char c : name) {
+    if (shaped && (c == '&' || c == '<' || c == '>'))
+      text += "&#" + std::to_string(int(c)) + ";";
+    else
+      text += c == '%' || c == '\\' ? std::string(2, c) : std::string(1, c);
+  }
+  return text;
+}
+
 void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const std::string& out,
-                        const std::string& file) {
+                        const std::string& file, bool shaped) {
   std::vector<vcl::TColor> px = ShapePixels(s);
   for (int y = 0; y < std::min(layout.band, s.height); ++y)
     for (int x = 0; x < s.width; ++x)
@@ -473,18 +498,14 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
             std::min({x - r.Left, r.Left + r.Width - 1 - x, y - r.Top, r.Top + r.Height - 1 - y});
         if (edge < 3) px[std::size_t(y) * s.width + x] = edge == 1 ? 0xFFE000 : 0x000000;
       }
-    // -annotate reads % and \ as escapes and a leading @ as a file to read the text from.
-    std::string name = h.name.front() == '@' ? "\\" : "";
-    for (char c : h.name) {
-      if (c == '%' || c == '\\') name += c;
-      name += c;
-    }
     // Under the outline, above it, beside it, or a line further away, wherever the name
     // covers no button (its painted text included) and no other name; inside its own
     // outline when nothing else has room. Its width is reckoned at 8 pixels a
-    // character, a little more than the preview's font takes.
+    // character (16 a wide one), a little more than the preview's font takes.
     constexpr int kLine = 17;
-    const int width = std::min(s.width, 8 * int(vcl::DecodeUtf8(h.name).size()) + 4);
+    int columns = 0;
+    for (const char32_t c : vcl::DecodeUtf8(h.name)) columns += Wide(c) ? 2 : 1;
+    const int width = std::min(s.width, 8 * columns + 4);
     const int left = std::max(0, std::min(r.Left, s.width - width));
     const int beside = r.Top + (r.Height - kLine) / 2;
     std::vector<vcl::TPoint> spots = {{left, r.Top + r.Height + 2},
@@ -508,8 +529,9 @@ void WriteLayoutPreview(const Shown& s, const publisher::Layout& layout, const s
       break;
     }
     placed.push_back({at.X, at.Y, width, kLine});
-    labels += std::to_string(at.X) + " " + std::to_string(at.Y) + " " + name + "\n";
-    if (const char* why = PreviewCannot(h.name))
+    labels += std::to_string(at.X) + " " + std::to_string(at.Y) + " " +
+              PreviewText(h.name, shaped) + "\n";
+    if (const char* why = shaped ? nullptr : PreviewCannot(h.name))
       report.Note(file, "the layout preview writes the name '" + publisher::Shown(h.name) +
                             "' as it cannot show it: it has " + why +
                             ". The editor page shows it as screens do; the launcher shows no "
@@ -805,12 +827,14 @@ int main(int argc, char** argv) {
   // given, the layout and where the made files go.
   int first = 1;
   std::string icon_out, layout_file, content, out, artwork2x;
-  bool shape_always = false;
+  bool shape_always = false, shaped_names = false;
   for (; first + 1 < argc && std::string(argv[first]).rfind("--", 0) == 0; first += 2) {
     const std::string option = argv[first], value = argv[first + 1];
-    if (option == "--shape-always") {
-      shape_always = true;
-      --first;  // it takes no value
+    // Options without a value: the shape preview made even where the artwork has no
+    // holes; the names written for a preview drawn with a text shaper.
+    if (option == "--shape-always" || option == "--shaped-names") {
+      (option == "--shape-always" ? shape_always : shaped_names) = true;
+      --first;
       continue;
     }
     if (option == "--company")
@@ -892,7 +916,7 @@ int main(int argc, char** argv) {
     if (form.empty()) Refuse(demo ? "the demo's layout" : layout_file, "cannot be carried");
     WriteFile(out + "/form", form);
     WriteFile(out + "/run-targets", RunTargets(*layout));
-    if (!demo) WriteLayoutPreview(*shown, *layout, out, layout_file);
+    if (!demo) WriteLayoutPreview(*shown, *layout, out, layout_file, shaped_names);
   }
   if (report.Refusals()) return 1;
   std::printf("%s\n", url.c_str());  // the address to build with

@@ -786,8 +786,9 @@ TEST(MediumBuildIT, ThePublishersKitBuildsAsItStandsAndItsInstallButtonLeaves) {
 }
 
 // make preview checks a layout and draws its previews, building nothing else and
-// leaving an earlier medium as it is; a name
-// that ImageMagick would read as a file to take its text from is written as it is.
+// leaving an earlier medium as it is; a name that ImageMagick would read as a file to
+// take its text from, or as markup, is written as it is, and one in Hebrew is drawn by
+// the text shaper, right to left, with nothing to say of it.
 TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
   Medium m(false);
   const fs::path d = m.dir(), kit = kTop / "examples" / "publisher";
@@ -797,8 +798,8 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
     layout.assign(std::istreambuf_iterator<char>(in), {});
   }
   layout.replace(layout.find("name = Read me"), 14, "name = @/etc/hostname 100% \\n");
-  // A name in Hebrew: the preview says it cannot draw it as screens do.
   layout.replace(layout.find("name = Browse the disc"), 22, "name = \u05E2\u05D9\u05D5\u05DF");
+  layout.replace(layout.find("name = Exit"), 11, "name = <b>Exit</b> & <i");
   std::ofstream(d / "a $dollar.ini") << layout;
   // An earlier medium in the same folder: a preview builds none, and leaves it be.
   fs::create_directories(d / "out" / "root");
@@ -810,10 +811,11 @@ TEST(MediumBuildIT, MakePreviewWritesThePreviewsAloneWithEveryNameAsWritten) {
       "' ARTWORK=" + Quote(kit / "artwork.png") + " CONTENT=" + Quote(kit / "content") + " 2>&1");
   ASSERT_EQ(code, 0) << text;
   EXPECT_NE(text.find("preview done; nothing else was built"), std::string::npos) << text;
-  EXPECT_NE(text.find("the layout preview writes the name '\u05E2\u05D9\u05D5\u05DF' as it cannot "
-                      "show it: it has right-to-left letters"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(text.find("as it cannot show it"), std::string::npos) << text;
+  std::ifstream labels(d / "out" / "made" / "layout-labels.txt");
+  const std::string written(std::istreambuf_iterator<char>(labels), {});
+  EXPECT_NE(written.find(" &#60;b&#62;Exit&#60;/b&#62; &#38; &#60;i\n"), std::string::npos)
+      << written;
   for (const char* f : {"layout-preview.png", "artwork-shape.png"})
     EXPECT_TRUE(fs::exists(d / "out" / f)) << f;
   EXPECT_TRUE(fs::exists(d / "out" / "root" / "SETUP.EXE"));
