@@ -166,7 +166,7 @@ void TImage::Draw(const TBitmap& source, const TGraphic& graphic, TBitmap& canva
 
 // --- forms ---------------------------------------------------------------------------
 
-TForm::TForm(TComponent* owner) : owner_(owner) {}
+TForm::TForm(TComponent*) {}
 
 TForm::~TForm() = default;
 

@@ -261,7 +261,6 @@ class TForm : public TComponent, private seam::WindowEvents {
 
   friend class TApplication;
 
-  TComponent* owner_;
   std::vector<std::unique_ptr<TControl>> controls_;
   std::unique_ptr<seam::Window> window_;
   bool has_icon_ = false;

@@ -97,6 +97,19 @@ emcc -std=c++20 -O2 -Wall -Werror -I"$top/tools" -I"$top/framework" \
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createPack -sINVOKE_RUN=0 \
   -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 \
   -sALLOW_MEMORY_GROWTH=1 -o "$out/pack.js"
+# The launcher itself, for the page to run: the framework and the program above the seam
+# as they ship, on the page's own window system (backends/web). Its waits (the loop's,
+# a round's end, the interactive move) await the page, through Asyncify.
+emcc -std=c++20 -O2 -fexceptions -Wall -Werror -I"$top/framework" -I"$top/src" \
+  -isystem "$deps/include" "$top/backends/web/Web.cpp" "$top/backends/web/WebMain.cpp" \
+  "$top/src/SETUP.cpp" "$top/src/fr_utama.cpp" "$top/src/fr_utama_dfm.cpp" "$top/src/fr_msg.cpp" \
+  "$top/src/fr_msg_dfm.cpp" "$top/framework/Forms.cpp" "$top/framework/Graphics.cpp" \
+  "$top/framework/URLLabel.cpp" "$top/framework/WinApi.cpp" "$top/framework/Pictures.cpp" \
+  "$top/framework/Text.cpp" "$top/framework/Carried.cpp" "$deps/lib/libjpeg.a" "$deps/lib/libgif.a" \
+  -sASYNCIFY -sSINGLE_FILE=1 -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createLauncher \
+  -sEXPORTED_FUNCTIONS=_run_launcher,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall \
+  -sALLOW_MEMORY_GROWTH=1 -o "$out/launcher.js"
 (cd "$top/editor" && npx tsc -p .)
-node "$top/editor/build.mjs" "$out/rules.js" "$out/check.js" "$out/pack.js" "$out/layout-editor.html"
+node "$top/editor/build.mjs" "$out/rules.js" "$out/check.js" "$out/pack.js" "$out/launcher.js" \
+  "$out/layout-editor.html"
 echo "editor: $out/layout-editor.html"

@@ -22,6 +22,7 @@ export interface Program {
 export type CreateProgram = (options: {
   print: (t: string) => void;
   printErr: (t: string) => void;
+  host?: unknown; // what a module calls the page through, for one built to
 }) => Promise<Program>;
 
 // The module's script, carried as text in the element `id` (a megabyte of script parsed

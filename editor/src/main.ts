@@ -4,7 +4,8 @@ import { ArtworkView, readArtwork, type ViewState } from './artwork';
 import { attachEditing } from './editing';
 import { Fields } from './fields';
 import { bytesOf, contentFiles, download, pictureSize } from './files';
-import { exportMedium, kLaunchers } from './medium';
+import { exportMedium, kLaunchers, launcherPayload } from './medium';
+import { LauncherScreen } from './launcher';
 import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, shown, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
@@ -454,6 +455,59 @@ async function start(): Promise<void> {
     say(`Launchers folder: ${launchers.size} of the ${kLaunchers.length} launchers ` +
       `(${kLaunchers.join(', ')}).`);
   });
+  // The launcher itself, run on the layout and pictures as they are now, on the screen
+  // chosen; its buttons mirrored for the keyboard and screen readers.
+  let launcher: LauncherScreen | null = null;
+  const launcherSaid = $('launcher-said');
+  $('run').addEventListener('click', async () => {
+    if (launcher?.isRunning) {
+      launcherSaid.textContent = 'The launcher is running: end it with its own exit first.';
+      return;
+    }
+    if (!artworkPicture) {
+      launcherSaid.textContent = 'Not run: open the artwork under Files first.';
+      return;
+    }
+    launcherSaid.textContent = 'Starting the launcher...';
+    const made = await launcherPayload(pictures, written.text, givenPictures(artworkPicture), contentNames);
+    if (!made.payload) {
+      launcherSaid.textContent = 'Not run: the build refuses it as it stands: ' +
+        made.said.map((l) => l.replace(/^medium: refused: /, '')).join(' ');
+      return;
+    }
+    const [width, height, pixelsPerInch] = $<HTMLSelectElement>('screen').value.split(' ').map(Number);
+    const parts = $('launcher-parts');
+    launcher = new LauncherScreen($<HTMLCanvasElement>('screen-canvas'), { width, height, pixelsPerInch }, {
+      shell: (ask) => {
+        launcherSaid.textContent = `It asks the system to ${ask.verb ?? 'open'} ${ask.file ?? ''}` +
+          (ask.parameters ? ` with the parameters ${ask.parameters}` : '') +
+          (ask.directory ? ` in the folder ${ask.directory}` : '') + '.';
+      },
+      error: (text) => {
+        launcherSaid.textContent = text;
+      },
+      parts: (list) => {
+        parts.replaceChildren(...list.map(({ window, part, index }) => {
+          const b = document.createElement('button');
+          b.type = 'button';
+          if (part.role === 'link') b.setAttribute('role', 'link');
+          b.textContent = part.name;
+          b.addEventListener('click', () => launcher?.invoke(window, index));
+          return b;
+        }));
+      },
+      painted: () => {
+        document.body.dataset.launcher = 'painted';
+      },
+      ended: (code) => {
+        parts.replaceChildren();
+        launcherSaid.textContent = `The launcher ended (exit code ${code}). Run it again to try it again.`;
+      },
+    });
+    launcherSaid.textContent = 'The launcher is running.';
+    await launcher.run(made.payload);
+  });
+
   $('export').addEventListener('click', async () => {
     const exported = $('exported');
     const missing = [

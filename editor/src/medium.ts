@@ -27,25 +27,23 @@ export interface Exported {
 // The launchers the export needs, as the kit holds them in launchers/.
 export const kLaunchers = ['SETUP.EXE', 'SETUP.x86_64', 'SETUP.aarch64'];
 
-// Makes the medium's folder with medium_check and setup_pack, and zips it.
-export async function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
-  // 1. The checks, with the build's arguments, writing what the launchers carry.
-  const given = pictureInputs(inputs.layout, inputs.pictures);
-  const options = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version,
-    '--label', inputs.label, '--icon-out', '/made/icon.ico', '--out', '/made', ...given.options];
-  const checked = await checks.run([...options, ...given.operands], given.files, inputs.content.map((c) => c.path));
+// What medium_check makes of the layout and pictures, written into setup_pack's files
+// as the options that carry them: a PNG's colours and holes as made, a JPEG cut to its
+// picture, else the file as given (as make medium takes them). Null, with the build's
+// refusals, when the checks refuse.
+async function carriedParts(checks: PictureChecks, layout: string, pictures: Pictures,
+  content: string[], identity: string[]) {
+  const given = pictureInputs(layout, pictures);
+  const options = [...identity, '--icon-out', '/made/icon.ico', '--out', '/made', ...given.options];
+  const checked = await checks.run([...options, ...given.operands], given.files, content);
   if (checked.code !== 0)
-    return { zip: null, said: checked.said.filter((l) => l.startsWith('medium: refused: ')), files: 0 };
+    return { parts: null, said: checked.said.filter((l) => l.startsWith('medium: refused: ')), runTargets: [] };
   const made = (name: string) => checked.read('/made/' + name);
-  // The pictures carried: a PNG's colours and holes as made, a JPEG cut to its picture,
-  // else the file as given (as make medium takes them).
-  const artwork = made('artwork.jpg') ?? inputs.pictures.artwork.bytes;
+  const artwork = made('artwork.jpg') ?? pictures.artwork.bytes;
   const mask = made('artwork-mask.gif');
   const mask2x = made('artwork2x-mask.gif');
-  const artwork2x = mask2x ? made('artwork2x.jpg') : inputs.pictures.artwork2x?.bytes ?? null;
+  const artwork2x = mask2x ? made('artwork2x.jpg') : pictures.artwork2x?.bytes ?? null;
   const runTargets = new TextDecoder().decode(made('run-targets') ?? new Uint8Array()).split('\n').filter(Boolean);
-
-  // 2. The launchers written, with the content and the medium's own files.
   const pack = await loadPack();
   for (const dir of ['/parts', '/launchers', '/root']) {
     clear(pack.FS, dir);
@@ -55,13 +53,38 @@ export async function exportMedium(checks: PictureChecks, inputs: MediumInputs):
     pack.FS.writeFile('/parts/' + name, bytes);
     return '/parts/' + name;
   };
-  const packArgs = ['--form', part('form', made('form')!), '--artwork', part('artwork', artwork),
-    '--notice', part('notice.gif', inputs.pictures.notice?.bytes ?? checked.read('/res/notice.gif')!),
-    '--icon', part('icon.ico', made('icon.ico')!),
-    '--company', inputs.company, '--product', inputs.product, '--version', inputs.version];
-  if (mask) packArgs.push('--artwork-mask', part('mask', mask));
-  if (artwork2x) packArgs.push('--artwork2x', part('artwork2x', artwork2x));
-  if (mask2x) packArgs.push('--artwork2x-mask', part('mask2x', mask2x));
+  const parts = ['--form', part('form', made('form')!), '--artwork', part('artwork', artwork),
+    '--notice', part('notice.gif', pictures.notice?.bytes ?? checked.read('/res/notice.gif')!),
+    '--icon', part('icon.ico', made('icon.ico')!)];
+  if (mask) parts.push('--artwork-mask', part('mask', mask));
+  if (artwork2x) parts.push('--artwork2x', part('artwork2x', artwork2x));
+  if (mask2x) parts.push('--artwork2x-mask', part('mask2x', mask2x));
+  return { parts, said: [], runTargets, pack };
+}
+
+// The payload a launcher carries for this layout and these pictures, for the launcher
+// run in the page; null, with the build's refusals, when the checks refuse.
+export async function launcherPayload(checks: PictureChecks, layout: string, pictures: Pictures,
+  content: string[]): Promise<{ payload: Uint8Array | null; said: string[] }> {
+  const made = await carriedParts(checks, layout, pictures, content, []);
+  if (!made.parts) return { payload: null, said: made.said };
+  packSaid.length = 0;
+  if (made.pack.callMain([...made.parts, '--payload', '/parts/payload']) !== 0)
+    return { payload: null, said: ['setup_pack could not write the payload: ' + (packSaid.join(' ') || 'it said nothing')] };
+  return { payload: made.pack.FS.readFile('/parts/payload'), said: [] };
+}
+
+// Makes the medium's folder with medium_check and setup_pack, and zips it.
+export async function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
+  // 1. The checks, with the build's arguments, writing what the launchers carry.
+  const identity = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version];
+  const made = await carriedParts(checks, inputs.layout, inputs.pictures, inputs.content.map((c) => c.path),
+    [...identity, '--label', inputs.label]);
+  if (!made.parts) return { zip: null, said: made.said, files: 0 };
+  const { pack, runTargets } = made;
+
+  // 2. The launchers written, with the content and the medium's own files.
+  const packArgs = [...made.parts, ...identity];
   for (const name of kLaunchers) {
     pack.FS.writeFile('/launchers/' + name, new Uint8Array(await inputs.launchers.get(name)!.arrayBuffer()));
     packArgs.push(name === 'SETUP.EXE' ? '--windows' : '--linux', '/launchers/' + name, '/root/' + name);
