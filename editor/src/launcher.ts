@@ -62,7 +62,7 @@ export interface Watcher {
   error(text: string): void;
   parts(parts: { window: number; part: Part; index: number; left: number; top: number }[]): void;
   ended(code: number): void;
-  painted(): void;
+  painted(shown: [number, number, number, number][]): void; // each window shown: left, top, width, height
 }
 
 export class LauncherScreen {
@@ -163,11 +163,11 @@ export class LauncherScreen {
     return found;
   }
 
-  // The screen: a plain desktop, and each window shown, in the order made, clipped to
-  // its shape.
+  // The screen: a black desktop (as a bare X server's), and each window shown, in the
+  // order made, clipped to its shape.
   private paint(): void {
     const g = this.context;
-    g.fillStyle = '#2f5f8f';
+    g.fillStyle = '#000000';
     g.fillRect(0, 0, this.canvas.width, this.canvas.height);
     for (const w of this.windows.values()) {
       if (!w.shown || !w.frame) continue;
@@ -184,7 +184,8 @@ export class LauncherScreen {
       g.drawImage(w.frame, 0, 0, width, height, w.left, w.top, width, height);
       g.restore();
     }
-    this.watcher.painted();
+    this.watcher.painted(Array.from(this.windows.values()).filter((w) => w.shown)
+      .map((w) => [w.left, w.top, w.width, w.height]));
   }
 
   private mirror(): void {

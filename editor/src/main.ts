@@ -477,11 +477,13 @@ async function start(): Promise<void> {
     }
     const [width, height, pixelsPerInch] = $<HTMLSelectElement>('screen').value.split(' ').map(Number);
     const parts = $('launcher-parts');
+    let asked = '';
     launcher = new LauncherScreen($<HTMLCanvasElement>('screen-canvas'), { width, height, pixelsPerInch }, {
       shell: (ask) => {
-        launcherSaid.textContent = `It asks the system to ${ask.verb ?? 'open'} ${ask.file ?? ''}` +
+        asked = `It asks the system to ${ask.verb ?? 'open'} ${ask.file ?? ''}` +
           (ask.parameters ? ` with the parameters ${ask.parameters}` : '') +
           (ask.directory ? ` in the folder ${ask.directory}` : '') + '.';
+        launcherSaid.textContent = asked;
       },
       error: (text) => {
         launcherSaid.textContent = text;
@@ -496,12 +498,14 @@ async function start(): Promise<void> {
           return b;
         }));
       },
-      painted: () => {
-        document.body.dataset.launcher = 'painted';
+      // Where the launcher's windows stand, for whoever watches the page (its tests).
+      painted: (shown) => {
+        document.body.dataset.launcher = shown.map((b) => b.join(' ')).join(', ');
       },
       ended: (code) => {
         parts.replaceChildren();
-        launcherSaid.textContent = `The launcher ended (exit code ${code}). Run it again to try it again.`;
+        launcherSaid.textContent = (asked ? asked + ' Then the launcher' : 'The launcher') +
+          ` ended (exit code ${code}). Run it again to try it again.`;
       },
     });
     launcherSaid.textContent = 'The launcher is running.';

@@ -771,3 +771,87 @@ test('the medium exported from the page is the folder the builder makes, byte fo
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The launcher run in the page is the launcher as it ships: at full size its screen is,
+// pixel for pixel, the X11 launcher's screen for the same medium (a bare X server's black
+// desktop both), at 100 % and at 200 % with the 2x artwork; its parts are mirrored as
+// buttons and a link by the names a screen reader hears; a click on its Read me asks the
+// shell to open it, a drag by its band moves it, and its Exit ends it.
+test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and answers as it does', async () => {
+  const kit = join(top, 'examples/publisher');
+  const built = builtExample(dir, { company: 'Example', product: 'Example Product', version: '1.0' });
+  for (const [screen, ppi, art2x] of [['1366 768', 96, false], ['3840 2160', 192, true]]) {
+    const [width, height] = screen.split(' ').map(Number);
+    const full = ppi === 96 ? [640, 400] : [1280, 800];
+    const place = [(width - full[0]) / 2, (height - full[1]) / 2];
+    // On X11.
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-br', '-noreset', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let onX11;
+    try {
+      const display = ':' + (await new Promise((done) => server.stdio[3].once('data', (d) => done(String(d).trim()))));
+      const env = { ...process.env, DISPLAY: display };
+      execFileSync('xrdb', ['-merge'], { env, input: `Xft.dpi: ${ppi}\n` });
+      const launcher = spawn(join(built, 'SETUP.x86_64'), [], { cwd: built, env, stdio: 'ignore' });
+      try {
+        await until(() => execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' })
+          .includes(`${full[0]}x${full[1]}+${place[0]}+${place[1]}`), 60000);
+        onX11 = execFileSync('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { env, maxBuffer: 64 << 20 });
+      } finally {
+        launcher.kill();
+      }
+    } finally {
+      server.kill();
+    }
+    // In the page.
+    const { page, errors } = await open({ width: 1600, height: 1000 });
+    await page.getByLabel('Content folder').setInputFiles(join(kit, 'content'));
+    await openLayout(page, join(kit, 'layout.ini'), '5 buttons');
+    await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(kit, 'artwork.png'));
+    if (art2x) await page.getByLabel('Artwork at 2x').setInputFiles(join(kit, 'artwork2x.png'));
+    await page.waitForSelector('body[data-pictures=judged]');
+    await page.getByLabel('Screen', { exact: true }).selectOption(`${screen} ${ppi}`);
+    await page.getByRole('region', { name: 'Launcher' }).getByRole('button', { name: 'Run the launcher' }).click();
+    const whole = `${place[0]} ${place[1]} ${full[0]} ${full[1]}`;
+    await page.waitForFunction((b) => document.body.dataset.launcher === b, whole, { timeout: 30000 });
+    const inPage = Buffer.from(await page.evaluate(() => {
+      const c = document.getElementById('screen-canvas');
+      const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const rgb = new Uint8Array(c.width * c.height * 3);
+      for (let i = 0, j = 0; i < px.length; i += 4, j += 3) rgb.set([px[i], px[i + 1], px[i + 2]], j);
+      let text = '';
+      for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+      return btoa(text);
+    }), 'base64');
+    assert.equal(inPage.length, onX11.length);
+    let differ = 0;
+    for (let i = 0; i < inPage.length; ++i) differ += inPage[i] !== onX11[i] ? 1 : 0;
+    assert.equal(differ, 0, `${differ} of ${inPage.length} bytes differ at ${screen}, ${ppi} ppi`);
+    if (ppi === 96) {
+      const region = page.getByRole('region', { name: 'Launcher' });
+      assert.deepEqual(await region.getByRole('button').allTextContents(),
+        ['Run the launcher', 'Install Example Product', 'Read me', 'Browse the disc', 'Exit']);
+      assert.equal(await region.getByRole('link').textContent(), 'www.example.com');
+      // A click on Read me, where the artwork paints it: the shell is asked, nothing runs.
+      await page.locator('#screen-canvas').scrollIntoViewIfNeeded();
+      const canvas = await page.locator('#screen-canvas').boundingBox();
+      const scale = canvas.width / width;
+      const at = (x, y) => [canvas.x + (place[0] + x) * scale, canvas.y + (place[1] + y) * scale];
+      await page.mouse.click(...at(300, 310));
+      await page.waitForFunction(() => /open Docs\\Read me\.txt/.test(document.getElementById('launcher-said').textContent));
+      // Dragged by its band, 40 pixels right and 20 down.
+      await page.mouse.move(...at(300, 20));
+      await page.mouse.down();
+      await page.mouse.move(...at(320, 30), { steps: 2 });
+      await page.mouse.move(...at(340, 40), { steps: 2 });
+      await page.mouse.up();
+      await page.waitForFunction((b) => document.body.dataset.launcher === b,
+        `${place[0] + 40} ${place[1] + 20} ${full[0]} ${full[1]}`);
+      // Its Exit, pressed by its mirror: the launcher ends as its own exit ends it.
+      await region.getByRole('button', { name: 'Exit' }).click();
+      await page.waitForFunction(() => /ended \(exit code 0\)/.test(document.getElementById('launcher-said').textContent));
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
