@@ -66,5 +66,36 @@ for (const [label, artwork] of [['demo artwork, 467 x 295', join(top, 'res/backg
   }
   console.log(`editor (${label}): ready ${median(ready).toFixed(0)} ms, one check of 32 buttons ${median(checks).toFixed(2)} ms, pictures judged ${median(judged).toFixed(1)} ms (the first time ${median(firstJudged).toFixed(0)} ms) (medians of ${rounds})`);
 }
+
+// The launcher run in the page on the example: from "Run the launcher" to its first
+// frame on the page's screen (the payload made by the build's programs in the page,
+// the launcher's module started), the first run and a later one; and the launcher's
+// module, compressed, as the page carries it.
+{
+  const kit = join(top, 'examples/publisher');
+  const first = [], again = [];
+  for (let r = 0; r < rounds; ++r) {
+    const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+    await page.goto('file://' + pageFile);
+    await page.waitForSelector('body[data-ready=true]');
+    await page.setInputFiles('#content', join(kit, 'content'));
+    await page.setInputFiles('#layout', join(kit, 'layout.ini'));
+    await page.setInputFiles('#artwork', join(kit, 'artwork.png'));
+    await page.waitForSelector('body[data-pictures=judged]');
+    // As a publisher comes to it: once the page has readied it, after the pictures.
+    await page.waitForSelector('body[data-launcher-ready=true][data-launcher-payload=ready]');
+    for (const into of [first, again]) {
+      await page.click('#run');
+      await page.waitForFunction(() => performance.getEntriesByName('launcher first frame').length > 0);
+      into.push(await page.evaluate(() => performance.getEntriesByName('launcher first frame').at(-1).duration));
+      await page.evaluate(() => performance.clearMeasures('launcher first frame'));
+      await page.getByRole('button', { name: 'Exit' }).click();
+      await page.waitForFunction(() => /ended/.test(document.getElementById('launcher-said').textContent));
+    }
+    await page.close();
+  }
+  const module = execFileSync('gzip', ['-9c', join(pageFile, '../launcher.js')]).length;
+  console.log(`editor: the launcher's first frame ${median(first).toFixed(0)} ms after "Run the launcher" (again ${median(again).toFixed(0)} ms); its module ${(module / 1024).toFixed(0)} KB compressed (medians of ${rounds})`);
+}
 await browser.close();
 rmSync(dir, { recursive: true, force: true });

@@ -51,6 +51,7 @@ interface Event {
 const kDown = 1, kUp = 2, kMove = 3, kInvoke = 4;
 
 interface LauncherModule {
+  host?: unknown;
   _malloc(size: number): number;
   _free(at: number): void;
   HEAPU8: Uint8Array;
@@ -63,6 +64,17 @@ export interface Watcher {
   parts(parts: { window: number; part: Part; index: number; left: number; top: number }[]): void;
   ended(code: number): void;
   painted(shown: [number, number, number, number][]): void; // each window shown: left, top, width, height
+}
+
+// A launcher module started ahead, for the next run: a run takes it (a launcher's
+// program runs once per module) and the next is started while nothing happens.
+let spare: Promise<LauncherModule> | null = null;
+
+export function prepareLauncher(): void {
+  spare ??= scriptOf('launcher-source', 'createLauncher')({
+    print: () => undefined,
+    printErr: () => undefined,
+  }) as unknown as Promise<LauncherModule>;
 }
 
 export class LauncherScreen {
@@ -107,11 +119,12 @@ export class LauncherScreen {
   // carries them) until it ends.
   async run(payload: Uint8Array): Promise<number> {
     this.running = true;
-    const module: LauncherModule = await scriptOf('launcher-source', 'createLauncher')({
-      host: this.host(),
-      print: () => undefined,
-      printErr: () => undefined,
-    }) as unknown as LauncherModule;
+    prepareLauncher();
+    const module = await spare!;
+    spare = null;
+    // The module calls the page through its host, read at each call.
+    module.host = this.host();
+    performance.mark('launcher module made');
     const at = module._malloc(payload.length);
     module.HEAPU8.set(payload, at);
     const code = await module.ccall('run_launcher', 'number', ['number', 'number'], [at, payload.length], { async: true });
@@ -119,6 +132,7 @@ export class LauncherScreen {
     this.windows.clear();
     this.paint();
     this.watcher.ended(code);
+    setTimeout(prepareLauncher, 200);
     return code;
   }
 

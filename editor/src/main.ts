@@ -4,8 +4,8 @@ import { ArtworkView, readArtwork, type ViewState } from './artwork';
 import { attachEditing } from './editing';
 import { Fields } from './fields';
 import { bytesOf, contentFiles, download, pictureSize } from './files';
-import { exportMedium, kLaunchers, launcherPayload } from './medium';
-import { LauncherScreen } from './launcher';
+import { exportMedium, kLaunchers, launcherPayload, loadPack } from './medium';
+import { LauncherScreen, prepareLauncher } from './launcher';
 import { fromSections, toIni, type Written } from './ini';
 import { buttonOfLine, emptyLayout, freshId, shown, type Button } from './model';
 import { Rules, type Action, type Verdict } from './rules';
@@ -179,6 +179,9 @@ async function start(): Promise<void> {
   // The pictures judged again once the layout, a picture or the content changed and the
   // edits pause: the build's checks of a large artwork take tens of milliseconds.
   let judging: ReturnType<typeof setTimeout> | undefined;
+  let readied = false;
+  // The payload made ahead, for the layout and pictures judged under `key`.
+  let ahead: { key: string; payload: Uint8Array } | null = null;
   const judgeSoon = () => {
     clearTimeout(judging);
     document.body.dataset.pictures = 'judging';
@@ -208,6 +211,29 @@ async function start(): Promise<void> {
       pictureVerdict = answer;
       check();
       document.body.dataset.pictures = 'judged';
+      // With pictures to run it on, the launcher's modules are readied while nothing
+      // happens, so that it starts at once when asked.
+      if (artwork && !readied) {
+        readied = true;
+        setTimeout(async () => {
+          prepareLauncher();
+          await loadPack();
+          document.body.dataset.launcherReady = 'true';
+        }, 200);
+      }
+      // The launcher's payload for the layout and pictures as they now stand, made
+      // while nothing happens (a run then starts at once).
+      if (artwork && !answer.refusals.length && !verdict.refusals.length) {
+        const wanted = key;
+        setTimeout(async () => {
+          if (judged !== wanted || ahead?.key === wanted) return;
+          const made = await launcherPayload(pictures, written.text, givenPictures(artwork), contentNames);
+          if (judged === wanted && made.payload) {
+            ahead = { key: wanted, payload: made.payload };
+            document.body.dataset.launcherPayload = 'ready';
+          }
+        }, 300);
+      }
     }, 150);
   };
 
@@ -469,7 +495,12 @@ async function start(): Promise<void> {
       return;
     }
     launcherSaid.textContent = 'Starting the launcher...';
-    const made = await launcherPayload(pictures, written.text, givenPictures(artworkPicture), contentNames);
+    performance.mark('launcher asked');
+    let firstFrame = false;
+    const made = ahead && ahead.key === judged && document.body.dataset.pictures === 'judged'
+      ? { payload: ahead.payload, said: [] }
+      : await launcherPayload(pictures, written.text, givenPictures(artworkPicture), contentNames);
+    performance.mark('launcher payload made');
     if (!made.payload) {
       launcherSaid.textContent = 'Not run: the build refuses it as it stands: ' +
         made.said.map((l) => l.replace(/^medium: refused: /, '')).join(' ');
@@ -501,6 +532,11 @@ async function start(): Promise<void> {
       // Where the launcher's windows stand, for whoever watches the page (its tests).
       painted: (shown) => {
         document.body.dataset.launcher = shown.map((b) => b.join(' ')).join(', ');
+        // From the press to the launcher's first frame on the screen, for make bench.
+        if (shown.length && !firstFrame) {
+          firstFrame = true;
+          requestAnimationFrame(() => performance.measure('launcher first frame', 'launcher asked'));
+        }
       },
       ended: (code) => {
         parts.replaceChildren();

@@ -62,9 +62,23 @@ async function carriedParts(checks: PictureChecks, layout: string, pictures: Pic
   return { parts, said: [], runTargets, pack };
 }
 
+// One use of setup_pack's files at a time: an export and a payload made ahead of a run
+// would otherwise empty each other's folders between their steps.
+let packTurn: Promise<unknown> = Promise.resolve();
+function inTurn<T>(work: () => Promise<T>): Promise<T> {
+  const done = packTurn.then(work);
+  packTurn = done.catch(() => undefined);
+  return done;
+}
+
 // The payload a launcher carries for this layout and these pictures, for the launcher
 // run in the page; null, with the build's refusals, when the checks refuse.
-export async function launcherPayload(checks: PictureChecks, layout: string, pictures: Pictures,
+export function launcherPayload(checks: PictureChecks, layout: string, pictures: Pictures,
+  content: string[]): Promise<{ payload: Uint8Array | null; said: string[] }> {
+  return inTurn(() => payloadOf(checks, layout, pictures, content));
+}
+
+async function payloadOf(checks: PictureChecks, layout: string, pictures: Pictures,
   content: string[]): Promise<{ payload: Uint8Array | null; said: string[] }> {
   const made = await carriedParts(checks, layout, pictures, content, []);
   if (!made.parts) return { payload: null, said: made.said };
@@ -75,7 +89,11 @@ export async function launcherPayload(checks: PictureChecks, layout: string, pic
 }
 
 // Makes the medium's folder with medium_check and setup_pack, and zips it.
-export async function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
+export function exportMedium(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
+  return inTurn(() => mediumOf(checks, inputs));
+}
+
+async function mediumOf(checks: PictureChecks, inputs: MediumInputs): Promise<Exported> {
   // 1. The checks, with the build's arguments, writing what the launchers carry.
   const identity = ['--company', inputs.company, '--product', inputs.product, '--version', inputs.version];
   const made = await carriedParts(checks, inputs.layout, inputs.pictures, inputs.content.map((c) => c.path),
@@ -122,7 +140,7 @@ let packModule: Promise<Program> | null = null;
 // What setup_pack said while writing the medium: the reason, when it could not.
 const packSaid: string[] = [];
 
-function loadPack(): Promise<Program> {
+export function loadPack(): Promise<Program> {
   packModule ??= scriptOf('pack-source', 'createPack')({ print: () => undefined, printErr: (t) => packSaid.push(t) });
   return packModule;
 }

@@ -594,7 +594,7 @@ test('at 1280 x 800 the problems and what Try it says are within sight', async (
   await openLayout(page, join(dir, 'kit-overlapping.ini'), 'kit-overlapping');
   const inSight = async (locator) => {
     const b = await locator.boundingBox();
-    return b && b.y >= 0 && b.y + b.height <= 800;
+    return b && b.y > -1 && b.y + b.height <= 800;  // scrolled to the top, to within a pixel's fraction
   };
   const count = page.getByRole('button', { name: /refused, \d+ warnings: show them/ });
   assert.ok(await inSight(count));
@@ -832,6 +832,10 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
       assert.deepEqual(await region.getByRole('button').allTextContents(),
         ['Run the launcher', 'Install Example Product', 'Read me', 'Browse the disc', 'Exit']);
       assert.equal(await region.getByRole('link').textContent(), 'www.example.com');
+      // The page with the launcher running is accessible as axe-core checks it.
+      await page.addScriptTag({ content: readFileSync(join(top, 'editor/node_modules/axe-core/axe.min.js'), 'utf8') });
+      const axe = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+      assert.deepEqual(axe.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
       // A click on Read me, where the artwork paints it: the shell is asked, nothing runs.
       await page.locator('#screen-canvas').scrollIntoViewIfNeeded();
       const canvas = await page.locator('#screen-canvas').boundingBox();
