@@ -774,16 +774,27 @@ test('the medium exported from the page is the folder the builder makes, byte fo
 
 // The launcher run in the page is the launcher as it ships: at full size its screen is,
 // pixel for pixel, the X11 launcher's screen for the same medium (a bare X server's black
-// desktop both), at 100 % and at 200 % with the 2x artwork; its parts are mirrored as
-// buttons and a link by the names a screen reader hears; a click on its Read me asks the
-// shell to open it, a drag by its band moves it, and its Exit ends it.
+// desktop both), for the demo and the example, at 100 % and at 200 % with their 2x
+// artwork; the example's parts are mirrored as buttons and a link by the names a screen
+// reader hears; a click on its Read me asks the shell to open it, a drag by its band moves
+// it, its Exit ends it, and it runs again.
 test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and answers as it does', async () => {
   const kit = join(top, 'examples/publisher');
   const built = builtExample(dir, { company: 'Example', product: 'Example Product', version: '1.0' });
-  for (const [screen, ppi, art2x] of [['1366 768', 96, false], ['3840 2160', 192, true]]) {
+  const demoContent = join(dir, 'demo-content');
+  mkdirSync(join(demoContent, 'Setup'), { recursive: true });
+  writeFileSync(join(demoContent, 'Setup/setup qrb.exe'), 'x');
+  const example = { launcher: join(built, 'SETUP.x86_64'), cwd: built, layout: join(kit, 'layout.ini'),
+    artwork: join(kit, 'artwork.png'), artwork2x: join(kit, 'artwork2x.png'), content: join(kit, 'content'),
+    size: [640, 400] };
+  const demo = { launcher: join(top, process.env.BUILD ?? 'build', 'SETUP'), cwd: demoContent,
+    layout: join(top, 'res/layout.ini'), artwork: join(top, 'res/background.jpg'),
+    artwork2x: join(top, 'res/background2x.jpg'), content: demoContent, size: [466, 293] };
+  for (const [medium, screen, ppi] of [[example, '1366 768', 96], [example, '3840 2160', 192],
+    [demo, '1366 768', 96], [demo, '3840 2160', 192]]) {
     const [width, height] = screen.split(' ').map(Number);
-    const full = ppi === 96 ? [640, 400] : [1280, 800];
-    const place = [(width - full[0]) / 2, (height - full[1]) / 2];
+    const full = medium.size.map((n) => n * ppi / 96);
+    const place = [Math.floor((width - full[0]) / 2), Math.floor((height - full[1]) / 2)];
     // On X11.
     const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-br', '-noreset', '-nolisten', 'tcp'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
@@ -792,7 +803,7 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
       const display = ':' + (await new Promise((done) => server.stdio[3].once('data', (d) => done(String(d).trim()))));
       const env = { ...process.env, DISPLAY: display };
       execFileSync('xrdb', ['-merge'], { env, input: `Xft.dpi: ${ppi}\n` });
-      const launcher = spawn(join(built, 'SETUP.x86_64'), [], { cwd: built, env, stdio: 'ignore' });
+      const launcher = spawn(medium.launcher, [], { cwd: medium.cwd, env, stdio: 'ignore' });
       try {
         await until(() => execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' })
           .includes(`${full[0]}x${full[1]}+${place[0]}+${place[1]}`), 60000);
@@ -805,10 +816,10 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
     }
     // In the page.
     const { page, errors } = await open({ width: 1600, height: 1000 });
-    await page.getByLabel('Content folder').setInputFiles(join(kit, 'content'));
-    await openLayout(page, join(kit, 'layout.ini'), '5 buttons');
-    await page.getByLabel('Artwork', { exact: true }).setInputFiles(join(kit, 'artwork.png'));
-    if (art2x) await page.getByLabel('Artwork at 2x').setInputFiles(join(kit, 'artwork2x.png'));
+    await page.getByLabel('Content folder').setInputFiles(medium.content);
+    await openLayout(page, medium.layout, 'buttons');
+    await page.getByLabel('Artwork', { exact: true }).setInputFiles(medium.artwork);
+    if (ppi === 192) await page.getByLabel('Artwork at 2x').setInputFiles(medium.artwork2x);
     await page.waitForSelector('body[data-pictures=judged]');
     await page.getByLabel('Screen', { exact: true }).selectOption(`${screen} ${ppi}`);
     await page.getByRole('region', { name: 'Launcher' }).getByRole('button', { name: 'Run the launcher' }).click();
@@ -827,7 +838,7 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
     let differ = 0;
     for (let i = 0; i < inPage.length; ++i) differ += inPage[i] !== onX11[i] ? 1 : 0;
     assert.equal(differ, 0, `${differ} of ${inPage.length} bytes differ at ${screen}, ${ppi} ppi`);
-    if (ppi === 96) {
+    if (medium === example && ppi === 96) {
       const region = page.getByRole('region', { name: 'Launcher' });
       assert.deepEqual(await region.getByRole('button').allTextContents(),
         ['Run the launcher', 'Install Example Product', 'Read me', 'Browse the disc', 'Exit']);
@@ -843,6 +854,11 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
       const at = (x, y) => [canvas.x + (place[0] + x) * scale, canvas.y + (place[1] + y) * scale];
       await page.mouse.click(...at(300, 310));
       await page.waitForFunction(() => /open Docs\\Read me\.txt/.test(document.getElementById('launcher-said').textContent));
+      // The hand over a hot spot, the arrow over the picture beside it.
+      const cursor = () => page.evaluate(() => document.getElementById('screen-canvas').style.cursor);
+      assert.equal(await cursor(), 'pointer');
+      await page.mouse.move(...at(300, 200));
+      await page.waitForFunction(() => document.getElementById('screen-canvas').style.cursor === 'default');
       // Dragged by its band, 40 pixels right and 20 down.
       await page.mouse.move(...at(300, 20));
       await page.mouse.down();
@@ -854,6 +870,11 @@ test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and a
       // Its Exit, pressed by its mirror: the launcher ends as its own exit ends it.
       await region.getByRole('button', { name: 'Exit' }).click();
       await page.waitForFunction(() => /ended \(exit code 0\)/.test(document.getElementById('launcher-said').textContent));
+      assert.equal(await region.getByRole('button').count(), 1);
+      // And again: it grows in anew.
+      await region.getByRole('button', { name: 'Run the launcher' }).click();
+      await page.waitForFunction((b) => document.body.dataset.launcher === b, whole);
+      assert.equal(await region.getByRole('button').count(), 5);
     }
     assert.deepEqual(errors, []);
     await page.close();
