@@ -1,7 +1,8 @@
 // The publisher's whole task in each of the three engines, Chromium, Firefox ESR and
 // WebKitGTK, at the screens publishers use: buttons drawn by the mouse and by the keys,
 // each where it was drawn; refusals in the build's own words; a layout opened and saved
-// back meaning the same; the medium exported, byte for byte what the builder makes.
+// back meaning the same; the launcher run in the page; the medium exported, byte for
+// byte what the builder makes.
 import { describe, test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -142,6 +143,23 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
       assert.equal(formOf(dir, file.path, inputs), formOf(dir, join(kit, 'layout.ini'), inputs));
       assert.equal(readFileSync(file.path, 'utf8').match(/^[;#].*$/gm).join('\n'),
         readFileSync(join(kit, 'layout.ini'), 'utf8').match(/^[;#].*$/gm).join('\n'));
+      await page.close();
+    });
+
+    test('the launcher runs in the page, its buttons pressed by their mirrors', async () => {
+      const page = await browser.open({ width: 1920, height: 1080 });
+      await page.giveFolder('Content folder', join(kit, 'content'));
+      await said(page, 'Content folder');
+      await page.give('Layout', [join(kit, 'layout.ini')]);
+      await said(page, '5 buttons');
+      await page.give('Artwork', [artwork]);
+      await page.until(() => document.body.dataset.pictures === 'judged');
+      await page.click({ role: 'button', name: 'Run the launcher' });
+      await page.until(() => document.body.dataset.launcher === '363 184 640 400', undefined, 30000);
+      await page.click({ role: 'button', name: 'Read me' });
+      await said(page, 'open Docs\\Read me.txt', '#launcher-said');
+      await page.click({ role: 'button', name: 'Exit' });
+      await said(page, 'ended (exit code 0)', '#launcher-said');
       await page.close();
     });
 
