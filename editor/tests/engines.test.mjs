@@ -40,6 +40,14 @@ async function saved(page, name) {
   return { name: file.name, path: join(dir, name) };
 }
 
+// The example's content folder and layout, given as a publisher gives them.
+async function openExample(page) {
+  await page.giveFolder('Content folder', join(kit, 'content'));
+  await said(page, 'Content folder');
+  await page.give('Layout', [join(kit, 'layout.ini')]);
+  await said(page, '5 buttons');
+}
+
 // [left, top, width, height, name, action, target]
 const drawn = [
   [40, 290, 170, 50, 'Install', 'run', 'Setup\\setup.exe /quiet'],
@@ -134,10 +142,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
 
     test('a layout opened and saved back makes the same window, its comments kept', async () => {
       const page = await browser.open({ width: 1920, height: 1080 });
-      await page.giveFolder('Content folder', join(kit, 'content'));
-      await said(page, 'Content folder');
-      await page.give('Layout', [join(kit, 'layout.ini')]);
-      await said(page, '5 buttons');
+      await openExample(page);
       const file = await saved(page, `kit-${engine}.ini`);
       const inputs = { artwork, content: join(kit, 'content') };
       assert.equal(formOf(dir, file.path, inputs), formOf(dir, join(kit, 'layout.ini'), inputs));
@@ -148,10 +153,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
 
     test('the launcher runs in the page, its buttons pressed by their mirrors', async () => {
       const page = await browser.open({ width: 1920, height: 1080 });
-      await page.giveFolder('Content folder', join(kit, 'content'));
-      await said(page, 'Content folder');
-      await page.give('Layout', [join(kit, 'layout.ini')]);
-      await said(page, '5 buttons');
+      await openExample(page);
       await page.give('Artwork', [artwork]);
       await page.until(() => document.body.dataset.pictures === 'judged');
       await page.click({ role: 'button', name: 'Run the launcher' });
@@ -165,10 +167,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
 
     test('the medium exported is the folder the builder makes, byte for byte', async () => {
       const page = await browser.open({ width: 1366, height: 768 });
-      await page.giveFolder('Content folder', join(kit, 'content'));
-      await said(page, 'Content folder');
-      await page.give('Layout', [join(kit, 'layout.ini')]);
-      await said(page, '5 buttons');
+      await openExample(page);
       await page.give('Artwork', [artwork]);
       await said(page, "Artwork 'artwork.png'");
       await page.give('Artwork at 2x', [join(kit, 'artwork2x.png')]);
