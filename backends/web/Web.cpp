@@ -177,8 +177,8 @@ class Window : public seam::Window {
       const seam::TRect& b = item.bounds;
       json += "{\"name\":" + Json(item.name) + ",\"role\":\"" +
               (item.role == seam::AccessibleItem::Role::kLink ? "link" : "button") +
-              "\",\"value\":" + Json(item.value) + ",\"bounds\":[" + std::to_string(b.Left) +
-              "," + std::to_string(b.Top) + "," + std::to_string(b.Width) + "," +
+              "\",\"value\":" + Json(item.value) + ",\"bounds\":[" + std::to_string(b.Left) + "," +
+              std::to_string(b.Top) + "," + std::to_string(b.Width) + "," +
               std::to_string(b.Height) + "]}";
     }
     host_parts(id_, (json + "]").c_str());
