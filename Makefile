@@ -51,7 +51,7 @@ test:
 	@echo "== the medium, built, read back and started"
 	@WINEPREFIX=$$(./scripts/wine-prefix.sh $(WINDOWS_BUILD)) WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
 	  $(BUILD)/tests/medium_tests
-	@echo "== the layout editor page, in headless Chromium"
+	@echo "== the layout editor page, in Chromium, Firefox ESR and WebKitGTK"
 	@./scripts/editor.sh
 	@cd editor && MEDIUM_CHECK=$(abspath $(BUILD))/medium_check BUILD=$(BUILD) node --test tests/
 	@echo "== picture readers, fuzzed briefly (make fuzz runs a long campaign)"
