@@ -168,7 +168,8 @@ class Window : public seam::Window {
   void Place() {
     host_place(id_, shown_, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height);
   }
-  // What a screen reader would find in the window, for the page to mirror.
+  // What a screen reader would find in the window, for the page to mirror: said when it
+  // changed, not at each event (a pointer's every move is one).
   void SayParts() {
     if (!shown_) return;
     std::string json = "[";
@@ -181,7 +182,10 @@ class Window : public seam::Window {
               std::to_string(b.Top) + "," + std::to_string(b.Width) + "," +
               std::to_string(b.Height) + "]}";
     }
-    host_parts(id_, (json + "]").c_str());
+    json += ']';
+    if (json == said_parts_) return;
+    said_parts_ = json;
+    host_parts(id_, json.c_str());
   }
 
   int id_;
@@ -189,6 +193,7 @@ class Window : public seam::Window {
   seam::WindowEvents& events_;
   bool shown_ = false;
   seam::TPoint pressed_{};
+  std::string said_parts_;
 };
 
 // The shell: what it would have been asked, shown by the page; nothing is started.

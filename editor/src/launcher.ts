@@ -61,7 +61,7 @@ interface LauncherModule {
 export interface Watcher {
   shell(ask: ShellAsk): void;
   error(text: string): void;
-  parts(parts: { window: number; part: Part; index: number; left: number; top: number }[]): void;
+  parts(parts: { window: number; part: Part; index: number }[]): void;
   ended(code: number): void;
   painted(shown: [number, number, number, number][]): void; // each window shown: left, top, width, height
 }
@@ -207,7 +207,7 @@ export class LauncherScreen {
     for (const [id, w] of this.windows) {
       if (!w.shown) continue;
       for (const [index, part] of w.parts.entries())
-        list.push({ window: id, part, index, left: w.left, top: w.top });
+        list.push({ window: id, part, index });
     }
     this.watcher.parts(list);
   }
@@ -228,7 +228,8 @@ export class LauncherScreen {
         const was = w.shown;
         Object.assign(w, { shown, left, top, width, height });
         this.paint();
-        if (was !== shown || shown) this.mirror();
+        // The mirror follows what is shown, not where: a grow-in step or a move leaves it.
+        if (was !== shown) this.mirror();
       },
       present: (id: number, rgba: Uint8Array, width: number, height: number) => {
         const frame = document.createElement('canvas');
