@@ -31,8 +31,15 @@ export function formOf(dir, layout, inputs) {
 }
 
 // The example's medium as make medium builds it, with the launchers the page is given
-// (build-launchers, made first if need be); answers the folder.
+// (build-launchers, made first if need be); answers the folder, built once per identity.
+const built = new Map();
 export function builtExample(dir, identity) {
+  const key = JSON.stringify(identity);
+  if (!built.has(key)) built.set(key, buildExample(dir, identity));
+  return built.get(key);
+}
+
+function buildExample(dir, identity) {
   const build = process.env.BUILD ?? 'build';
   execFileSync(join(top, 'scripts/launchers.sh'), [join(top, 'build-launchers')], {
     env: { ...process.env, SETUP_HOST_BUILD: join(top, build) }, stdio: 'ignore' });

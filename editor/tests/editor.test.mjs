@@ -780,7 +780,7 @@ test('the medium exported from the page is the folder the builder makes, byte fo
 // it, its Exit ends it, and it runs again.
 test('the launcher in the page grows in, shows the X11 launcher\'s pixels, and answers as it does', async () => {
   const kit = join(top, 'examples/publisher');
-  const built = builtExample(dir, { company: 'Example', product: 'Example Product', version: '1.0' });
+  const built = builtExample(dir, { company: 'Caf\u00e9 Soft', product: 'Example Product', version: '1.2.3' });
   const demoContent = join(dir, 'demo-content');
   mkdirSync(join(demoContent, 'Setup'), { recursive: true });
   writeFileSync(join(demoContent, 'Setup/setup qrb.exe'), 'x');
