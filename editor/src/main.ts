@@ -146,20 +146,32 @@ async function start(): Promise<void> {
 
   let keeping: ReturnType<typeof setTimeout> | undefined;
   let keptNot: string | null | undefined;
+  const keepNow = async () => {
+    keeping = undefined;
+    const why = await keep(sessionKey, {
+      layout: state.layout, artwork: artworkFile, content: contentNames, when: Date.now(),
+    });
+    // Said once, among the files' answers (nothing moves for it), when the browser
+    // first refuses to keep the work or refuses it for another reason.
+    if (why && why !== keptNot)
+      say(`This browser keeps nothing of this work (${why}): save the layout before closing.`);
+    keptNot = why;
+    document.body.dataset.kept = why ? 'no' : 'yes';
+  };
   const keepSoon = () => {
     clearTimeout(keeping);
-    keeping = setTimeout(async () => {
-      const why = await keep(sessionKey, {
-        layout: state.layout, artwork: artworkFile, content: contentNames, when: Date.now(),
-      });
-      // Said once, among the files' answers (nothing moves for it), when the browser
-      // first refuses to keep the work or refuses it for another reason.
-      if (why && why !== keptNot)
-        say(`This browser keeps nothing of this work (${why}): save the layout before closing.`);
-      keptNot = why;
-      document.body.dataset.kept = why ? 'no' : 'yes';
-    }, 300);
+    keeping = setTimeout(keepNow, 300);
   };
+  // A page about to be left before the pause (a reload, a closed tab): the last changes
+  // are kept at once rather than lost with the timer; begun before the browser asks,
+  // the write ends while the question stands.
+  const keepPending = () => {
+    if (keeping === undefined) return;
+    clearTimeout(keeping);
+    void keepNow();
+  };
+  window.addEventListener('beforeunload', keepPending);
+  window.addEventListener('pagehide', keepPending);
   const undoButton = $<HTMLButtonElement>('undo'), redoButton = $<HTMLButtonElement>('redo');
   const history = new History(
     () => ({ layout: state.layout, selected: state.selected }),

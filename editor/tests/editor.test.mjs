@@ -482,7 +482,8 @@ test('a reload asks before losing work, and the next page offers the work again'
   await first.getByLabel('Action', { exact: true }).selectOption('run');
   await field(first, 'Target', 'Setup\\setup.exe /quiet');
   await first.waitForSelector('body[data-kept=yes]');
-  await new Promise((done) => setTimeout(done, 1000));  // past the moment work is kept
+  // A last change, and the page left at once, before the pause after which work is kept.
+  await field(first, 'Name', 'Install now');
   const asked = new Promise((done) => first.once('dialog', (d) => { done(d.type()); d.accept(); }));
   await first.close({ runBeforeUnload: true });
   assert.equal(await asked, 'beforeunload');
@@ -492,7 +493,7 @@ test('a reload asks before losing work, and the next page offers the work again'
   const offer = second.getByRole('region', { name: /Your work of .* is kept in this browser: 1 button, the artwork 'artwork\.png', the names of 3 content files\./ });
   await offer.getByRole('button', { name: 'Restore that work' }).click();
   await second.waitForFunction(() => document.getElementById('messages').textContent.includes('is back'));
-  assert.deepEqual(await second.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(), ['Install']);
+  assert.deepEqual(await second.getByRole('listbox', { name: 'Buttons' }).getByRole('option').allTextContents(), ['Install now']);
   assert.equal(await second.getByLabel('Target', { exact: true }).inputValue(), 'Setup\\setup.exe /quiet');
   // The artwork is drawn again, and the content's names check the target.
   assert.match(await second.locator('#messages > :first-child').textContent(), /is back; open the content folder again/);
