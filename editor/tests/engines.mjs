@@ -226,6 +226,15 @@ function personal(raw) {
   return page;
 }
 
+// A promise's answer, or a refusal once `ms` have passed without one.
+function within(ms, promise) {
+  let timer;
+  const late = new Promise((_, refuse) => {
+    timer = setTimeout(() => refuse(new Error(`no answer in ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // Opens an engine: open(viewport) gives a page of the editor at that viewport, ready,
 // in a browser context of its own (so no page sees another's kept work); closePages()
 // closes those still open.
@@ -276,11 +285,12 @@ export async function launch(engine, pageFile) {
       let driver;
       for (const start = Date.now(); !driver; await new Promise((r) => setTimeout(r, 100))) {
         try {
-          driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+          // A session the driver never answers for is given up after 30 s, as one refused.
+          driver = await within(30000, new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
             browserName: 'MiniBrowser',
             // Private: each page starts with an empty store, as in the other engines.
             'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation', '--private'] },
-          }).build();
+          }).build());
         } catch (e) {
           if (Date.now() - start > 20000) throw e;
         }

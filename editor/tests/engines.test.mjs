@@ -48,6 +48,10 @@ async function openExample(page) {
   await said(page, '5 buttons');
 }
 
+// A task that hangs (a driver that stops answering) fails after this long, rather than
+// holding up the rest.
+const kEach = 180000;
+
 // [left, top, width, height, name, action, target]
 const drawn = [
   [40, 290, 170, 50, 'Install', 'run', 'Setup\\setup.exe /quiet'],
@@ -63,7 +67,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
     afterEach(() => browser?.closePages());
     after(() => browser?.close());
 
-    test('buttons drawn by the mouse and by the keys land where they were drawn, and build', async () => {
+    test('buttons drawn by the mouse and by the keys land where they were drawn, and build', { timeout: kEach }, async () => {
       for (const viewport of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
         const page = await browser.open(viewport);
         await page.give('Artwork', [artwork]);
@@ -110,7 +114,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
       }
     });
 
-    test("a layout and a picture the build refuses are refused in the build's words", async () => {
+    test("a layout and a picture the build refuses are refused in the build's words", { timeout: kEach }, async () => {
       const page = await browser.open({ width: 1366, height: 768 });
       await page.give('Artwork', [artwork]);
       await page.giveFolder('Content folder', join(kit, 'content'));
@@ -140,7 +144,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
       await page.close();
     });
 
-    test('a layout opened and saved back makes the same window, its comments kept', async () => {
+    test('a layout opened and saved back makes the same window, its comments kept', { timeout: kEach }, async () => {
       const page = await browser.open({ width: 1920, height: 1080 });
       await openExample(page);
       const file = await saved(page, `kit-${engine}.ini`);
@@ -151,7 +155,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
       await page.close();
     });
 
-    test('the launcher runs in the page, its buttons pressed by their mirrors', async () => {
+    test('the launcher runs in the page, its buttons pressed by their mirrors', { timeout: kEach }, async () => {
       const page = await browser.open({ width: 1920, height: 1080 });
       await openExample(page);
       await page.give('Artwork', [artwork]);
@@ -165,7 +169,7 @@ for (const engine of ['chromium', 'firefox', 'webkit']) {
       await page.close();
     });
 
-    test('the medium exported is the folder the builder makes, byte for byte', async () => {
+    test('the medium exported is the folder the builder makes, byte for byte', { timeout: kEach }, async () => {
       const page = await browser.open({ width: 1366, height: 768 });
       await openExample(page);
       await page.give('Artwork', [artwork]);
